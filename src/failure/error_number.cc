@@ -1,0 +1,42 @@
+#include "failure/error_number.h"
+
+#include <array>
+#include <utility>
+
+namespace vortalix {
+
+namespace {
+constexpr std::array<std::pair<ErrorNumber, std::string_view>, 23> CONDITIONS{{
+    {error::out_of_memory, "Out of memory"},
+    {error::out_of_string_space, "Out of string space"},
+    {error::device_timeout, "Device timeout"},
+    {error::device_fault, "Device fault"},
+    {error::out_of_paper, "Out of paper"},
+    {error::bad_file_name_or_number, "Bad file name or number"},
+    {error::file_not_found, "File not found"},
+    {error::bad_file_mode, "Bad file mode"},
+    {error::file_already_open, "File already open"},
+    {error::device_io_error, "Device I/O error"},
+    {error::disk_full, "Disk full"},
+    {error::bad_record_number, "Bad record number"},
+    {error::bad_file_name, "Bad file name"},
+    {error::too_many_files, "Too many files"},
+    {error::device_unavailable, "Device unavailable"},
+    {error::permission_denied, "Permission denied"},
+    {error::disk_not_ready, "Disk not ready"},
+    {error::disk_media_error, "Disk-media error"},
+    {error::path_file_access_error, "Path/File access error"},
+    {error::path_not_found, "Path not found"},
+    {error::out_of_stack_space, "Out of stack space"},
+    {error::string_space_corrupt, "String space corrupt"},
+    {error::far_heap_corrupt, "Far heap corrupt"},
+}};
+}  // namespace
+
+std::string_view condition_text(ErrorNumber number) {
+  for (const auto& [known, text] : CONDITIONS)
+    if (known == number) return text;
+  return "Unprintable error";
+}
+
+}  // namespace vortalix

@@ -1,0 +1,18 @@
+// The tool's own failure handler: a short tone and one Spanish message.
+#pragma once
+
+#include <string_view>
+
+#include "failure/error_number.h"
+
+namespace vortalix {
+
+struct Run;
+
+// The message for an error number, tested in the handler's fixed order.
+std::string_view failure_message(ErrorNumber number);
+
+// Installed before the banner; ends the run.
+[[noreturn]] void failure_handler(Run& run);
+
+}  // namespace vortalix

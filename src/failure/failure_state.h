@@ -1,0 +1,30 @@
+// The one failure state of a run.
+#pragma once
+
+#include <cstdint>
+
+#include "failure/error_number.h"
+
+namespace vortalix {
+
+struct Run;
+
+// Entered with the handler active; it ends the run and never returns.
+using FailureHandler = void (*)(Run&);
+
+// Where in the tool a failing step was called from: a number for the source
+// file and the line in it, shown as XXXX:XXXX.
+struct FailurePlace {
+  std::uint16_t segment = 0;
+  std::uint16_t offset = 0;
+};
+
+struct FailureState {
+  FailureHandler handler = nullptr;  // installed once, never cleared
+  bool active = false;               // set on entry to the handler, for good
+  ErrorNumber current = error::none;
+  ErrorNumber first = error::none;  // the failure that ends the run
+  FailurePlace place;
+};
+
+}  // namespace vortalix
