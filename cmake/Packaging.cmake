@@ -1,0 +1,87 @@
+# Installs the manual page and sets up CPack to build a Debian package.
+#
+# Include it from the top-level CMakeLists.txt after the install() rule of the
+# vortalix executable:
+#
+#   include(cmake/Packaging.cmake)
+#
+# Then, in the build directory:
+#
+#   cmake --build .
+#   cpack -G DEB        # or: cmake --build . --target package
+#
+# The manual page is compressed with gzip at build time when gzip is found
+# (with -n, so that the result does not depend on when it was built), and
+# installed uncompressed otherwise.
+
+include_guard(GLOBAL)
+include(GNUInstallDirs)
+
+# --- Manual page -------------------------------------------------------------
+
+cmake_path(SET VORTALIX_MAN_PAGE NORMALIZE
+  "${CMAKE_CURRENT_LIST_DIR}/../doc/vortalix.1")
+
+find_program(VORTALIX_GZIP gzip DOC "gzip, used to compress the manual page")
+mark_as_advanced(VORTALIX_GZIP)
+
+if(VORTALIX_GZIP)
+  set(_vortalix_man_dir "${CMAKE_CURRENT_BINARY_DIR}/man")
+  set(_vortalix_man_gz "${_vortalix_man_dir}/vortalix.1.gz")
+  # gzip replaces the copy by the compressed file; -n leaves out the name and
+  # time stamp of the copy.
+  add_custom_command(
+    OUTPUT "${_vortalix_man_gz}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${_vortalix_man_dir}"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${VORTALIX_MAN_PAGE}" "${_vortalix_man_dir}/vortalix.1"
+    COMMAND "${VORTALIX_GZIP}" -9 -n -f "${_vortalix_man_dir}/vortalix.1"
+    DEPENDS "${VORTALIX_MAN_PAGE}"
+    COMMENT "Compressing the manual page vortalix.1"
+    VERBATIM)
+  add_custom_target(vortalix_man ALL DEPENDS "${_vortalix_man_gz}")
+  install(FILES "${_vortalix_man_gz}"
+    DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+else()
+  message(STATUS "gzip not found: the manual page is installed uncompressed")
+  install(FILES "${VORTALIX_MAN_PAGE}"
+    DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+endif()
+
+# --- Debian package ----------------------------------------------------------
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vortalix)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VENDOR "Vortalix developers")
+set(CPACK_PACKAGE_CONTACT "Vortalix developers <dev@vortalix.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "convert DSK floppy images into raw 720 KB disk images")
+# One paragraph; the line breaks are kept in the package's control file.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "vortalix reads a DSK floppy image (one leading byte followed by the\n"
+  "737,280 bytes of a 720 KB disk) and writes the raw image of the same\n"
+  "disk, NAME.720, which disk tools such as mtools and fsck.fat can use\n"
+  "directly.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_PACKAGE_NAME vortalix)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vortalix developers <dev@vortalix.invalid>")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+
+# The library dependencies are found by dpkg-shlibdeps (package dpkg-dev).
+find_program(VORTALIX_DPKG_SHLIBDEPS dpkg-shlibdeps)
+mark_as_advanced(VORTALIX_DPKG_SHLIBDEPS)
+if(VORTALIX_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  message(WARNING
+    "dpkg-shlibdeps not found (install dpkg-dev): the Debian package will "
+    "be built without library dependencies")
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+endif()
+
+include(CPack)

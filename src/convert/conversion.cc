@@ -1,0 +1,68 @@
+#include "convert/conversion.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "convert/file_close.h"
+#include "convert/file_open.h"
+#include "convert/output_block.h"
+#include "convert/progress.h"
+#include "driver/run.h"
+#include "failure/failure_dispatch.h"
+
+namespace vortalix {
+
+namespace {
+
+struct PieceLayout {
+  std::uint32_t whole_record_count;
+  std::size_t record_length;
+  std::size_t header_length;
+  std::size_t first_piece_length;
+  std::size_t last_piece_length;
+};
+
+PieceLayout piece_layout(const SizeConstants& sizes) {
+  const auto record = static_cast<std::uint32_t>(sizes.RECORD_LENGTH);
+  const auto dsk = static_cast<std::uint32_t>(sizes.DSK_IMAGE_SIZE);
+  const auto header = static_cast<std::uint32_t>(sizes.HEADER_LENGTH);
+  return {dsk / record, record, header, record - header, dsk % record};
+}
+
+// Pieces 1 and 30 are copies cut out of the record buffer.
+void append_copy(Run& run, std::size_t offset, std::size_t length) {
+  Block copy = run.platform.memory.allocate(length);
+  if (!copy) raise_failure(run, error::out_of_string_space);
+  const OpenFile& image = *run.files.find(FileRole::dsk_image);
+  std::memcpy(copy.get(), image.buffer.get() + offset, length);
+  append_to_raw_image(run, std::span(copy.get(), length));
+}
+
+}  // namespace
+
+void convert_image(Run& run, std::string_view input_name, std::string_view output_name) {
+  const PieceLayout layout = piece_layout(run.sizes);
+
+  open_file(run, FileRole::existence_check, input_name);
+  close_all_files(run);
+  open_file(run, FileRole::dsk_image, input_name);
+  open_file(run, FileRole::raw_image, output_name);
+
+  read_record(run, 1);
+  append_copy(run, layout.header_length, layout.first_piece_length);
+
+  for (std::uint32_t n = 2; n <= layout.whole_record_count; ++n) {
+    read_record(run, n);
+    const OpenFile& image = *run.files.find(FileRole::dsk_image);
+    append_to_raw_image(run, std::span(image.buffer.get(), layout.record_length));
+    show_progress(run, static_cast<int>(n));
+  }
+
+  read_record(run, layout.whole_record_count + 1);
+  append_copy(run, 0, layout.last_piece_length);
+  show_final_progress(run);
+
+  close_all_files(run);
+}
+
+}  // namespace vortalix

@@ -1,0 +1,28 @@
+// The raw image is written through a block of its own, and the DSK image is
+// read record by record into its record buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace vortalix {
+
+struct Run;
+struct OpenFile;
+
+inline constexpr std::size_t OUTPUT_BLOCK_SIZE = 512;
+
+// Appends the bytes to the raw image unchanged; a full block is written out
+// before another byte is added.
+void append_to_raw_image(Run& run, std::span<const std::byte> bytes);
+
+// Writes out what the block holds, cutting the file to zero length first if
+// nothing has been written yet.
+void write_out_block(Run& run, OpenFile& raw_image);
+
+// Reads record n (from 1) into the DSK image's record buffer; what lies past
+// the end of the file reads as zero bytes.
+void read_record(Run& run, std::uint32_t record_number);
+
+}  // namespace vortalix

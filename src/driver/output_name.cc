@@ -1,0 +1,27 @@
+#include "driver/output_name.h"
+
+namespace vortalix {
+
+std::string base_name(std::string_view tail) {
+  // Everything up to the last separator or drive colon is the directory.
+  const std::size_t separator = tail.find_last_of("\\/:");
+  const std::size_t file_start = separator == std::string_view::npos ? 0 : separator + 1;
+  std::string_view directory = tail.substr(0, file_start);
+  std::string_view file = tail.substr(file_start);
+
+  std::size_t last_dot = 0;  // 1-based; 0 when the file part has none
+  for (std::size_t position = 1; position <= file.size(); ++position)
+    if (file[position - 1] == '.') last_dot = position;
+  if (last_dot != 0) file = file.substr(0, last_dot - 1);
+  if (file.size() > BASE_NAME_LIMIT) file = file.substr(0, BASE_NAME_LIMIT);
+
+  std::string base(directory);
+  base += file;
+  return base;
+}
+
+std::string output_name(std::string_view tail) {
+  return base_name(tail) + std::string(OUTPUT_EXTENSION);
+}
+
+}  // namespace vortalix

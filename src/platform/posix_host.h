@@ -1,0 +1,30 @@
+// The break key, memory, and the assembly of the whole host for main().
+#pragma once
+
+#include <csignal>
+
+#include "platform/platform.h"
+
+namespace vortalix {
+
+class PosixBreakKey final : public BreakKey {
+ public:
+  void switch_off() override;
+  void restore() override;
+
+ private:
+  bool saved_ = false;
+  struct sigaction previous_ {};
+};
+
+class PosixMemory final : public Memory {
+ public:
+  Block allocate(std::size_t size) override;
+};
+
+// Signals that would end the process for conditions the tool reports itself:
+// a write past the file-size limit is a full disk, and a closed standard
+// output only loses text.
+void ignore_write_signals();
+
+}  // namespace vortalix
