@@ -1,0 +1,278 @@
+#include "convert/file_name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vortalix {
+namespace {
+
+using namespace std::string_literals;
+
+struct Case {
+  std::string typed;
+  std::string cwd;
+  ErrorNumber expected = error::none;
+  std::string name{};  // the rest only when error is none
+  std::string start{};
+  std::vector<std::string> components{};
+};
+
+constexpr ErrorNumber ok = error::none;
+constexpr ErrorNumber bad = error::bad_file_name;
+constexpr ErrorNumber no_device = error::device_unavailable;
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> table = {
+      {"GAME.DSK", "/work", ok, "/work/GAME.DSK", "/work", {"GAME.DSK"}},
+      {"game.dsk", "/work", ok, "/work/GAME.DSK", "/work", {"game.dsk"}},
+      {"GAME.DSK EXTRA", "/work", ok, "/work/GAME.DSK", "/work", {"GAME.DSK"}},
+      {"MY GAME.DSK", "/work", ok, "/work/MY GAME.DSK", "/work",
+       {"MY GAME.DSK"}},
+      // 8.3 shaping.
+      {"ABCDEFGHIJ", "/work", ok, "/work/ABCDEFGH.IJ", "/work",
+       {"ABCDEFGH.IJ"}},
+      {"abcdefghij", "/work", ok, "/work/ABCDEFGH.IJ", "/work",
+       {"abcdefgh.ij"}},
+      {"ABCDEFGH7200", "/work", ok, "/work/ABCDEFGH.720", "/work",
+       {"ABCDEFGH.720"}},
+      {"ABCDEFGH720", "/work", ok, "/work/ABCDEFGH.720", "/work",
+       {"ABCDEFGH.720"}},
+      {"ABCDEFGHIJKLMNOP", "/work", ok, "/work/ABCDEFGH.IJK", "/work",
+       {"ABCDEFGH.IJK"}},
+      {"ABCDEFGH.DSK", "/work", ok, "/work/ABCDEFGH.DSK", "/work",
+       {"ABCDEFGH.DSK"}},
+      {"ABCDEFGH.", "/work", ok, "/work/ABCDEFGH.", "/work", {"ABCDEFGH."}},
+      {"A.", "/work", ok, "/work/A.", "/work", {"A."}},
+      {"VERYLONGNAME.DSK", "/work", bad},
+      {"GAME.DSK OTHER.X", "/work", bad},
+      {"A.B.C", "/work", bad},
+      {"A..", "/work", bad},
+      // Components that begin with ".".
+      {".DSK", "/work", bad},
+      {"...", "/work", bad},
+      {"..A", "/work", bad},
+      {".. ", "/work", bad},
+      {".HIDDEN/X", "/work", bad},
+      // Wildcards: refused in the file name only.
+      {"GAME*.DSK", "/work", bad},
+      {"GAME.DS?", "/work", bad},
+      {"GAME.DSK*", "/work", bad},
+      {"DIR*/GAME.DSK", "/work", ok, "/work/DIR*/GAME.DSK", "/work",
+       {"DIR*", "GAME.DSK"}},
+      {"DIR*/", "/work", bad},
+      {"GAME*/../X", "/work", ok, "/work/X", "/work", {"X"}},
+      // Drives, colons, control characters.
+      {"\t", "/work", bad},
+      {"C:GAME.DSK", "/work", no_device},
+      {"c:", "/work", no_device},
+      {"C:\t", "/work", no_device},
+      {":GAME", "/work", bad},
+      {"GAME.DSK:", "/work", bad},
+      // Directories.
+      {"images/game.dsk", "/work", ok, "/work/IMAGES/GAME.DSK", "/work",
+       {"images", "game.dsk"}},
+      {"my_long_directory/x", "/work", ok, "/work/MY_LONG_.DIR/X", "/work",
+       {"my_long_.dir", "x"}},
+      {"A.B.C/X", "/work", bad},
+      {"A//B", "/work", ok, "/work/A/B", "/work", {"A", "B"}},
+      {"A\\/B", "/work", ok, "/work/A/B", "/work", {"A", "B"}},
+      {"DIR/", "/work", ok, "/work/DIR", "/work", {"DIR"}},
+      {"/", "/work", ok, "/", "/", {}},
+      {"//GAME.DSK", "/work", ok, "/GAME.DSK", "/", {"GAME.DSK"}},
+      {"\\images\\game.dsk", "/work", ok, "/IMAGES/GAME.DSK", "/",
+       {"images", "game.dsk"}},
+      {"", "/work", ok, "/work", "/work", {}},
+      {".", "/work", ok, "/work", "/work", {}},
+      {"A/./B/.", "/work", ok, "/work/A/B", "/work", {"A", "B"}},
+      {"A/../B", "/work", ok, "/work/B", "/work", {"B"}},
+      {"A/..", "/work", ok, "/work", "/work", {}},
+      // ".." climbing out of the typed part.
+      {"..\\GAME.DSK", "/work", ok, "/GAME.DSK", "/", {"GAME.DSK"}},
+      {"..", "/work", ok, "/", "/", {}},
+      {"../work/GAME.DSK", "/work", ok, "/WORK/GAME.DSK", "/",
+       {"work", "GAME.DSK"}},
+      {"/..\\GAME.DSK", "/work", bad},
+      {"../..", "/work", bad},
+      {"../GAME.DSK", "/home/u/work", ok, "/home/u/GAME.DSK", "/home/u",
+       {"GAME.DSK"}},
+      {"../../../x", "/home/u/work", ok, "/X", "/", {"x"}},
+      {"../../../../x", "/home/u/work", bad},
+      {"..", "/", bad},
+      // The working directory is taken as the host spells it.
+      {"game.dsk", "/home/u/work", ok, "/home/u/work/GAME.DSK",
+       "/home/u/work", {"game.dsk"}},
+      {"GAME.DSK", "/", ok, "/GAME.DSK", "/", {"GAME.DSK"}},
+      {"x", "/tmp/a+b;c", ok, "/tmp/a+b;c/X", "/tmp/a+b;c", {"x"}},
+      {"x", "/work/", ok, "/work/X", "/work", {"x"}},
+      // Bytes above 0x7F and harmless punctuation pass unchanged.
+      {"\xE9t\xE9.dsk", "/work", ok, "/work/\xE9T\xE9.DSK", "/work",
+       {"\xE9t\xE9.dsk"}},
+      {"{~}@!#$%.&'(", "/work", ok, "/work/{~}@!#$%.&'(", "/work",
+       {"{~}@!#$%.&'("}},
+  };
+  return table;
+}
+
+std::string describe(const std::string& typed, const std::string& cwd) {
+  return "typed \"" + typed + "\" in \"" + cwd + "\"";
+}
+
+TEST(NormaliseName, Table) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(describe(c.typed, c.cwd));
+    const NameOutcome outcome = normalise_name(c.typed, c.cwd);
+    EXPECT_EQ(outcome.error, c.expected);
+    const NormalisedName want =
+        c.expected == ok ? NormalisedName{c.name, {c.start, c.components}}
+                         : NormalisedName{};
+    EXPECT_EQ(outcome.normalised.name, want.name);
+    EXPECT_EQ(outcome.normalised.path.start, want.path.start);
+    EXPECT_EQ(outcome.normalised.path.components, want.path.components);
+  }
+}
+
+std::string join(const std::vector<std::string>& components, bool upper) {
+  std::string joined;
+  for (const std::string& component : components) {
+    if (!joined.empty()) joined += '/';
+    for (char c : component) {
+      joined += upper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    }
+  }
+  return joined;
+}
+
+// Typing the result again, from where it starts, changes nothing; typing it
+// upper-cased changes only the spelling of the components.
+TEST(NormaliseName, NormalisedNameIsAFixedPoint) {
+  for (const Case& c : cases()) {
+    if (c.expected != ok) continue;
+    SCOPED_TRACE(describe(c.typed, c.cwd));
+    const NameOutcome first = normalise_name(c.typed, c.cwd);
+    const HostPath& path = first.normalised.path;
+
+    const NameOutcome again =
+        normalise_name(join(path.components, false), path.start);
+    EXPECT_EQ(again.error, ok);
+    EXPECT_EQ(again.normalised, first.normalised);
+
+    const NameOutcome upper =
+        normalise_name(join(path.components, true), path.start);
+    EXPECT_EQ(upper.error, ok);
+    EXPECT_EQ(upper.normalised.name, first.normalised.name);
+    EXPECT_EQ(upper.normalised.path.start, path.start);
+  }
+}
+
+TEST(NormaliseName, RefusedCharactersAnywhereInAComponent) {
+  std::string refused = "\"+,:;<=>[]|";
+  for (int c = 0; c < 0x20; ++c) refused += static_cast<char>(c);
+  for (const char c : refused) {
+    for (const std::string& typed :
+         {"AB"s + c, c + "AB"s, "GAME.DSK"s + c, "DIR"s + c + "/X"}) {
+      SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(c)) +
+                   " in " + describe(typed, "/work"));
+      const NameOutcome outcome = normalise_name(typed, "/work");
+      EXPECT_EQ(outcome.error, bad);
+      EXPECT_EQ(outcome.normalised, NormalisedName{});
+    }
+  }
+}
+
+TEST(NormaliseName, EveryOtherByteIsKept) {
+  // Bytes with rules of their own.
+  const std::string_view ruled = "\"+,:;<=>[]|./\\*?";
+  for (int byte = 0x20; byte <= 0xFF; ++byte) {
+    const char c = static_cast<char>(byte);
+    if (ruled.find(c) != std::string_view::npos) continue;
+    SCOPED_TRACE("byte " + std::to_string(byte));
+    const std::string typed = "A"s + c;
+    const NameOutcome outcome = normalise_name(typed, "/work");
+    ASSERT_EQ(outcome.error, ok);
+    const char upper =
+        byte >= 'a' && byte <= 'z' ? static_cast<char>(c - 32) : c;
+    EXPECT_EQ(outcome.normalised.name, "/work/A"s + upper);
+    EXPECT_EQ(outcome.normalised.path.components,
+              std::vector<std::string>{typed});
+  }
+}
+
+// A relative name of exactly n characters that no rule changes.
+std::string typed_of_length(std::size_t n) {
+  std::string typed;
+  while (typed.size() + 8 < n) typed += "ABCDEFG/";
+  typed += std::string(n - typed.size(), 'X');
+  return typed;
+}
+
+TEST(NormaliseName, PathLimitCountsTheTypedPartOnly) {
+  const std::string long_cwd = "/" + std::string(300, 'd');
+  for (const std::string& cwd : {"/work"s, "/"s, long_cwd}) {
+    SCOPED_TRACE(cwd);
+    const std::string at_limit = typed_of_length(PATH_LIMIT);
+    const NameOutcome accepted = normalise_name(at_limit, cwd);
+    ASSERT_EQ(accepted.error, ok);
+    EXPECT_EQ(accepted.normalised.name,
+              (cwd == "/" ? "/" : cwd + "/") + at_limit);
+
+    const NameOutcome refused =
+        normalise_name(typed_of_length(PATH_LIMIT + 1), cwd);
+    EXPECT_EQ(refused.error, bad);
+    EXPECT_EQ(refused.normalised, NormalisedName{});
+  }
+}
+
+TEST(NormaliseName, PathLimitCountsTheLeadingSeparatorOfAnAbsoluteName) {
+  const std::string at_limit = "/" + typed_of_length(PATH_LIMIT - 1);
+  const NameOutcome accepted = normalise_name(at_limit, "/work");
+  EXPECT_EQ(accepted.error, ok);
+  EXPECT_EQ(accepted.normalised.name.size(), PATH_LIMIT);
+  EXPECT_EQ(normalise_name("/" + typed_of_length(PATH_LIMIT), "/work").error,
+            bad);
+}
+
+TEST(NormaliseName, PathLimitCountsTheResultNotTheTyping) {
+  const std::string fits = typed_of_length(PATH_LIMIT);
+  struct Limit {
+    std::string typed;
+    std::string cwd;
+    ErrorNumber error;
+  };
+  const std::vector<Limit> limits = {
+      // A ".." into the working directory neither costs nor frees room.
+      {"../" + fits, "/a/b", ok},
+      {"../" + typed_of_length(PATH_LIMIT + 1), "/a/b", bad},
+      // Resolved components and a dropped tail take no room.
+      {"X/../" + fits, "/work", ok},
+      {"./" + fits, "/work", ok},
+      {"GAME.DSK" + std::string(200, ' '), "/work", ok},
+      // An inserted "." does.
+      {typed_of_length(PATH_LIMIT - 11) + "/ABCDEFGHI", "/work", ok},
+      {typed_of_length(PATH_LIMIT - 10) + "/ABCDEFGHI", "/work", bad},
+  };
+  for (const Limit& limit : limits) {
+    SCOPED_TRACE(describe(limit.typed, limit.cwd));
+    EXPECT_EQ(normalise_name(limit.typed, limit.cwd).error, limit.error);
+  }
+  EXPECT_EQ(normalise_name("../" + fits, "/a/b").normalised.name, "/a/" + fits);
+}
+
+TEST(NormaliseName, UnreadableWorkingDirectory) {
+  for (const std::string typed : {"GAME.DSK", "", ".", "..", "A\t"}) {
+    SCOPED_TRACE(typed);
+    const NameOutcome outcome = normalise_name(typed, "");
+    EXPECT_EQ(outcome.error, no_device);
+    EXPECT_EQ(outcome.normalised, NormalisedName{});
+  }
+  // An absolute name never needs it.
+  const NameOutcome absolute = normalise_name("\\game.dsk", "");
+  EXPECT_EQ(absolute.error, ok);
+  EXPECT_EQ(absolute.normalised,
+            (NormalisedName{"/GAME.DSK", {"/", {"game.dsk"}}}));
+}
+
+}  // namespace
+}  // namespace vortalix
