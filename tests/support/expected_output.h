@@ -1,0 +1,25 @@
+// The console bytes of the tool's fixed texts, as a test expects them in
+// redirected output.
+#pragma once
+
+#include <string>
+
+namespace vortalix::testing {
+
+inline const std::string BANNER_BYTES =
+    "\r\n"
+    "Vortalix v1.3\r\n"
+    "Utilidad de conversi\xA2n de imagenes DSK (Brelkin) a 720 (Raw File)\r\n"
+    "Convierte imagenes de disquete DSK en imagenes raw de 720 KB\r\n"
+    "\r\n";
+
+inline const std::string USAGE_BYTES = "Uso:    VORTALIX  <filename.ext>\r\n";
+
+// Redirected output counts 80 columns: 6 to 57 fill 79 of them.
+inline const std::string PROGRESS_BYTES =
+    " 6 % 10 % 13 % 16 % 20 % 23 % 27 % 30 % 33 % 37 % 40 % 44 % 47 % 50 % 54 % 57 %\r\n"
+    " 61 % 64 % 67 % 71 % 74 % 77 % 81 % 84 % 88 % 91 % 94 % 98 % 100 %\r\n";
+
+inline const std::string DONE_BYTES = "\r\nHecho =8-)\r\n";
+
+}  // namespace vortalix::testing

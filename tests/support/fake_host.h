@@ -1,0 +1,157 @@
+// A host in memory for in-process runs of the whole tool: files, a console
+// that records what it is given, a tone and a break key that log their use,
+// memory that can run out, and faults injected at any file operation.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace vortalix::testing {
+
+// Everything the run did to the host, in order, for tests of ordering.
+using EventLog = std::vector<std::string>;
+
+class FakeConsole final : public ConsoleDevice {
+ public:
+  explicit FakeConsole(EventLog& log) : log_(log) {}
+  bool output_is_terminal() override { return terminal; }
+  int width() override { return columns; }
+  void write(std::string_view cp437) override;
+  bool input_is_terminal() override { return input_terminal; }
+  void wait_for_key() override;
+
+  bool terminal = false;
+  bool input_terminal = false;
+  int columns = 80;
+  std::string output;
+  int keys_waited_for = 0;
+
+ private:
+  EventLog& log_;
+};
+
+class FakeTone final : public ToneGenerator {
+ public:
+  explicit FakeTone(EventLog& log) : log_(log) {}
+  void play(std::span<const ToneStep> steps) override;
+  void silence() override;
+  std::vector<ToneStep> played;
+  bool sounding = false;
+
+ private:
+  EventLog& log_;
+};
+
+class FakeBreakKey final : public BreakKey {
+ public:
+  explicit FakeBreakKey(EventLog& log) : log_(log) {}
+  void switch_off() override;
+  void restore() override;
+  bool off = false;
+
+ private:
+  EventLog& log_;
+};
+
+class FakeMemory final : public Memory {
+ public:
+  Block allocate(std::size_t size) override;
+  // Allocations of this size fail.
+  std::optional<std::size_t> refuse_size;
+  std::vector<std::size_t> allocated;
+};
+
+enum class Operation { open, create, seek, read, write, close, set_raw_mode, serial_port };
+
+struct FakeFile {
+  std::vector<std::byte> data;
+  bool read_only = false;         // no write permission bits
+  bool character_device = false;  // reads give nothing, writes are counted
+  std::uint64_t inode = 0;
+};
+
+class FakeFileSystem final : public FileSystem {
+ public:
+  explicit FakeFileSystem(EventLog& log) : log_(log) { add_directory(working_directory); }
+
+  // Files and directories by absolute path; directories of a file are made
+  // on the way.
+  void add_file(const std::string& path, std::vector<std::byte> data = {});
+  void add_directory(const std::string& path);
+  // Another name for the same file.
+  void add_link(const std::string& path, const std::string& target);
+  bool exists(const std::string& path) const;
+  FakeFile& file(const std::string& path);
+  std::vector<std::string> paths() const;
+
+  // The fault for the nth (from 1) call of an operation, counted over the
+  // whole run; or for every call that the predicate picks.
+  void fail(Operation operation, int nth, Fault fault);
+  std::function<Fault(Operation, const std::string& path)> fault_for;
+  // Writes past this many bytes in all come out short.
+  std::optional<std::size_t> space_left;
+
+  std::string working_directory = "/work";
+  std::vector<std::string> serial_ports;  // "/dev/ttyS0" present, say
+  int open_handles() const { return static_cast<int>(handles_.size()); }
+  int calls(Operation operation) const;
+
+  std::string current_directory() override { return working_directory; }
+  Opened open(const HostPath& path, Access access) override;
+  Fault create(const HostPath& path) override;
+  Fault seek(Handle handle, std::uint64_t position) override;
+  Transferred read(Handle handle, std::span<std::byte> into) override;
+  Transferred write(Handle handle, std::span<const std::byte> bytes) override;
+  bool is_character_device(Handle handle) override;
+  Fault set_raw_mode(Handle handle) override;
+  FileIdentity identity(Handle handle) override;
+  Fault close(Handle handle) override;
+  Opened open_serial_port(int number) override;
+
+ private:
+  struct OpenHandle {
+    std::string path;
+    Access access;
+    std::uint64_t position = 0;
+  };
+  std::optional<Fault> injected(Operation operation, const std::string& path);
+  std::optional<std::string> lookup(const HostPath& path) const;
+  std::string canonical(const std::string& path) const;
+
+  EventLog& log_;
+  std::map<std::string, FakeFile> files_;
+  std::map<std::string, std::string> links_;
+  std::vector<std::string> directories_{"/"};
+  std::map<Handle, OpenHandle> handles_;
+  std::map<Operation, int> counts_;
+  std::map<std::pair<Operation, int>, Fault> planned_;
+  Handle next_handle_ = 3;
+  std::uint64_t next_inode_ = 100;
+};
+
+// One run of the tool against a fake host.
+struct FakeHost {
+  FakeHost() = default;
+  FakeHost(const FakeHost&) = delete;
+
+  int run(const std::string& command_line);
+
+  EventLog log;
+  FakeConsole console{log};
+  FakeFileSystem files{log};
+  FakeTone tone{log};
+  FakeBreakKey break_key{log};
+  FakeMemory memory;
+};
+
+std::vector<std::byte> bytes_of(std::string_view text);
+// A DSK image whose disk byte i is (i * 7 + 3) mod 251, behind a leading 0x56.
+std::vector<std::byte> patterned_dsk_image(std::size_t size = 737281);
+
+}  // namespace vortalix::testing
