@@ -24,7 +24,10 @@ int progress_percentage(float x, const SizeConstants& sizes) {
 }
 
 std::string percentage_item(int percentage) {
-  return " " + std::to_string(percentage) + " ";
+  std::string item = " ";
+  item += std::to_string(percentage);
+  item += ' ';
+  return item;
 }
 
 void show_progress(Run& run, int piece_number) {
