@@ -9,6 +9,7 @@
 
 int main(int argc, char** argv) {
   using namespace vortalix;
+  occupy_standard_descriptors();
   ignore_write_signals();
 
   std::string command_line;

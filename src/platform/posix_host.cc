@@ -1,5 +1,8 @@
 #include "platform/posix_host.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <new>
 
 namespace vortalix {
@@ -23,6 +26,18 @@ Block PosixMemory::allocate(std::size_t size) {
 void ignore_write_signals() {
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace vortalix
+
+namespace vortalix {
+
+void occupy_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() takes the lowest free descriptor, which is this one.
+    ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+  }
 }
 
 }  // namespace vortalix

@@ -27,4 +27,9 @@ class PosixMemory final : public Memory {
 // output only loses text.
 void ignore_write_signals();
 
+// Descriptors 0 to 2 that were closed when the tool started are opened on
+// /dev/null, so that no file the tool opens can stand in for standard
+// output and take the console's text.
+void occupy_standard_descriptors();
+
 }  // namespace vortalix
