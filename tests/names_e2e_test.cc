@@ -1,0 +1,406 @@
+// File names and reserved device names on the real file system: lookup
+// without regard to case, the spelling of created files, names the rules
+// refuse, device words, and outputs that are the input under another name.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e/tool_runner.h"
+#include "support/expected_output.h"
+
+namespace vortalix::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+using vortalix::testing::BANNER_BYTES;
+using vortalix::testing::DONE_BYTES;
+using vortalix::testing::PROGRESS_BYTES;
+
+const std::string SUCCESS_OUTPUT = BANNER_BYTES + PROGRESS_BYTES + DONE_BYTES;
+const std::string BAD_NAME = "Nombre de archivo incorrecto";
+const std::string UNDOCUMENTED = "Error no documentado";
+
+std::string failure_output(const std::string& message) {
+  return BANNER_BYTES + message + "\r\n";
+}
+
+// Large byte strings compared without printing them: the sizes and the
+// first offset where they differ.
+::testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                       << " were expected; the first difference is at offset "
+                                       << at;
+}
+
+// Every entry below root with its kind and content, to tell that a run
+// created, cut or changed nothing.
+using Snapshot = std::map<std::string, std::string>;
+
+Snapshot snapshot(const std::string& root) {
+  Snapshot entries;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(entry.path(), root).string();
+    const fs::file_status status = entry.symlink_status();
+    if (fs::is_symlink(status))
+      entries[name] = "link -> " + fs::read_symlink(entry.path()).string();
+    else if (fs::is_directory(status))
+      entries[name] = "directory";
+    else
+      entries[name] = "file " + read_file(entry.path().string());
+  }
+  return entries;
+}
+
+std::vector<std::string> names_in(const std::string& root) {
+  std::vector<std::string> names;
+  for (const auto& [name, content] : snapshot(root)) names.push_back(name);
+  return names;
+}
+
+// A second image, different from the patterned one in every disk byte.
+std::string other_dsk_image() {
+  std::string image = patterned_dsk_image();
+  for (char& c : image) c = static_cast<char>(~c);
+  return image;
+}
+
+struct LookupCase {
+  const char* label;
+  std::string on_disk;  // the DSK image's spelling on disk
+  std::string typed;
+  std::string created;  // the raw image's spelling on disk afterwards
+};
+
+TEST(Names, LookupIgnoresCaseAndCreatedFilesTakeTheTypedSpelling) {
+  const std::vector<LookupCase> cases = {
+      {"upper case typed", "game.dsk", "GAME.DSK", "GAME.720"},
+      {"mixed case typed", "game.dsk", "Game.DSK", "Game.720"},
+      {"lower case typed", "GAME.DSK", "game.dsk", "game.720"},
+      {"directory in another case", "images/game.dsk", "IMAGES/GAME.DSK", "images/GAME.720"},
+      {"shaped long name", "ABCDEFGH.IJ", "ABCDEFGHIJ", "ABCDEFGH.720"},
+      // Only a to z fold: the bytes of "ü" are matched as they are.
+      {"byte beyond ASCII", "j\xC3\xBC" "ego.dsk", "J\xC3\xBC" "EGO.DSK", "J\xC3\xBC" "EGO.720"},
+  };
+  const std::string image = patterned_dsk_image();
+  for (const LookupCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    fs::create_directories(fs::path(dir / c.on_disk).parent_path());
+    write_file(dir / c.on_disk, image);
+    std::vector<std::string> expected = names_in(dir.path());
+    expected.push_back(c.created);
+    std::sort(expected.begin(), expected.end());
+
+    ToolResult result = run_tool_in(dir.path(), {c.typed});
+
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output, SUCCESS_OUTPUT);
+    EXPECT_EQ(names_in(dir.path()), expected);
+    EXPECT_TRUE(same_bytes(read_file(dir / c.created), disk_of(image)));
+  }
+}
+
+TEST(Names, AnExistingRawImageIsWrittenUnderItsOwnSpelling) {
+  TempDir dir;
+  const std::string image = patterned_dsk_image();
+  write_file(dir / "game.dsk", image);
+  write_file(dir / "Game.720", "an older raw image");
+  ToolResult result = run_tool_in(dir.path(), {"game.dsk"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"Game.720", "game.dsk"}));
+  EXPECT_TRUE(same_bytes(read_file(dir / "Game.720"), disk_of(image)));
+}
+
+TEST(Names, TheExactSpellingIsTakenFirstThenTheFirstInByteOrder) {
+  struct Case {
+    std::string typed;
+    bool upper_case_image;  // which of the two is read
+    std::string created;
+  };
+  const std::string upper = patterned_dsk_image();
+  const std::string lower = other_dsk_image();
+  for (const Case& c : {Case{"GAME.DSK", true, "GAME.720"}, Case{"game.dsk", false, "game.720"},
+                        // Neither is spelt like this: "GAME.DSK" sorts first.
+                        Case{"Game.Dsk", true, "Game.720"}}) {
+    SCOPED_TRACE(c.typed);
+    TempDir dir;
+    write_file(dir / "GAME.DSK", upper);
+    write_file(dir / "game.dsk", lower);
+    ToolResult result = run_tool_in(dir.path(), {c.typed});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_TRUE(
+        same_bytes(read_file(dir / c.created), disk_of(c.upper_case_image ? upper : lower)));
+    EXPECT_TRUE(same_bytes(read_file(dir / "GAME.DSK"), upper));
+    EXPECT_TRUE(same_bytes(read_file(dir / "game.dsk"), lower));
+  }
+}
+
+TEST(Names, AnOutputAmongCaseVariantsIsTheExactOneOrElseTheFirstInByteOrder) {
+  struct Case {
+    std::string typed;
+    std::string written;
+    std::string untouched;
+  };
+  const std::string image = patterned_dsk_image();
+  for (const Case& c : {Case{"game.dsk", "game.720", "GAME.720"},
+                        Case{"Game.dsk", "GAME.720", "game.720"}}) {
+    SCOPED_TRACE(c.typed);
+    TempDir dir;
+    write_file(dir / "game.dsk", image);
+    write_file(dir / "GAME.720", "an older raw image");
+    write_file(dir / "game.720", "an older raw image");
+    ToolResult result = run_tool_in(dir.path(), {c.typed});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_TRUE(same_bytes(read_file(dir / c.written), disk_of(image)));
+    EXPECT_EQ(read_file(dir / c.untouched), "an older raw image");
+    EXPECT_EQ(names_in(dir.path()).size(), 3u);
+  }
+}
+
+struct RefusalCase {
+  std::vector<std::string> arguments;
+  int status;
+  std::string message;
+};
+
+// Each file the names speak of exists, so the name alone is refused; nothing
+// is created or changed.
+void expect_refused(const std::vector<RefusalCase>& cases,
+                    const std::function<void(const TempDir&)>& setup) {
+  for (const RefusalCase& c : cases) {
+    std::string label;
+    for (const std::string& argument : c.arguments) label += "[" + argument + "]";
+    SCOPED_TRACE(label);
+    TempDir dir;
+    setup(dir);
+    const Snapshot before = snapshot(dir.path());
+    ToolResult result = run_tool_in(dir.path(), c.arguments);
+    EXPECT_EQ(result.exit_status, c.status);
+    EXPECT_EQ(result.output, failure_output(c.message));
+    EXPECT_TRUE(snapshot(dir.path()) == before) << "the directory was changed";
+  }
+}
+
+TEST(Names, NamesTheRulesRefuseFailAtTheExistenceCheck) {
+  const std::string image = patterned_dsk_image();
+  expect_refused(
+      {
+          {{"GAME.DSK OTHER.X"}, 64, BAD_NAME},
+          {{"GAME.DSK", "OTHER.X"}, 64, BAD_NAME},
+          {{"VERYLONGNAME.DSK"}, 64, BAD_NAME},
+          {{"A.B.C"}, 64, BAD_NAME},
+          {{".DSK"}, 64, BAD_NAME},
+          {{"GAME*.DSK"}, 64, BAD_NAME},
+          {{"GAME?.DSK"}, 64, BAD_NAME},
+          {{"GA+ME.DSK"}, 64, BAD_NAME},
+          {{"\t"}, 64, BAD_NAME},
+          {{"/../GAME.DSK"}, 64, BAD_NAME},
+          {{"\\..\\GAME.DSK"}, 64, BAD_NAME},
+          // Climbing from the working directory above the root.
+          {{[] {
+             std::string climb;
+             for (int i = 0; i < 40; ++i) climb += "../";
+             return climb + "GAME.DSK";
+           }()},
+           64,
+           BAD_NAME},
+          // This host has no drives.
+          {{"C:GAME.DSK"}, 68, UNDOCUMENTED},
+          {{"c:game.dsk"}, 68, UNDOCUMENTED},
+          {{"C:\\GAME.DSK"}, 68, UNDOCUMENTED},
+          {{"C:/GAME.DSK"}, 68, UNDOCUMENTED},
+      },
+      [&](const TempDir& dir) {
+        for (const char* name : {"GAME.DSK", "VERYLONGNAME.DSK", "A.B.C", ".DSK", "GAME*.DSK",
+                                 "GAME?.DSK", "GA+ME.DSK", "\t", "C:GAME.DSK", "c:game.dsk"})
+          write_file(dir / name, image);
+      });
+}
+
+TEST(Names, AnInputThatNormalisesToTheOutputsNameIsRefusedUnchanged) {
+  const std::string image = patterned_dsk_image();
+  expect_refused({{{"ABCDEFGH720"}, 55, BAD_NAME},
+                  {{"ABCDEFGH7200"}, 55, BAD_NAME},
+                  {{"abcdefgh720"}, 55, BAD_NAME},
+                  {{"GAME.720"}, 55, BAD_NAME}},
+                 [&](const TempDir& dir) {
+                   write_file(dir / "ABCDEFGH.720", image);
+                   write_file(dir / "GAME.720", image);
+                 });
+}
+
+TEST(Names, DeviceWords) {
+  expect_refused({{{"KYBD:"}, 54, "Error de archivo"},
+                  {{"kybd:"}, 54, "Error de archivo"},
+                  {{"SCRN:"}, 54, "Error de archivo"},
+                  {{"CONS:"}, 54, "Error de archivo"},
+                  {{"LPT1:"}, 54, "Error de archivo"},
+                  {{"LPT2:"}, 54, "Error de archivo"},
+                  {{"lpt3:"}, 54, "Error de archivo"},
+                  {{"PIPE:"}, 68, UNDOCUMENTED}},
+                 [](const TempDir&) {});
+}
+
+bool port_opens(const std::string& device) {
+  int fd = ::open(device.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+// A port that opens passes the existence check and the record open; the
+// output open then finds it open as the DSK image. A port that does not open
+// is missing.
+TEST(Names, SerialPortsFollowTheirDeviceNodes) {
+  for (const auto& [word, device] : std::vector<std::pair<std::string, std::string>>{
+           {"COM1:", "/dev/ttyS0"}, {"COM2:", "/dev/ttyS1"}}) {
+    const bool present = port_opens(device);
+    SCOPED_TRACE(word + (present ? " present" : " missing"));
+    termios before{};
+    const bool terminal_settings = present && [&] {
+      int fd = ::open(device.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      const bool got = ::tcgetattr(fd, &before) == 0;
+      ::close(fd);
+      return got;
+    }();
+
+    expect_refused({{{word}, present ? 55 : 68, present ? BAD_NAME : UNDOCUMENTED}},
+                   [](const TempDir&) {});
+
+    if (terminal_settings) {
+      // Switched to raw mode while open, and put back at the close.
+      termios after{};
+      int fd = ::open(device.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      ASSERT_EQ(::tcgetattr(fd, &after), 0);
+      ::close(fd);
+      EXPECT_EQ(after.c_lflag, before.c_lflag);
+      EXPECT_EQ(after.c_iflag, before.c_iflag);
+      EXPECT_EQ(after.c_oflag, before.c_oflag);
+    }
+  }
+}
+
+// The same file under another name is refused by identity before anything
+// is written or cut.
+TEST(Names, AnOutputThatIsTheInputByIdentityIsRefused) {
+  const std::string image = patterned_dsk_image();
+  const std::vector<std::pair<const char*, std::function<void(const TempDir&)>>> cases = {
+      {"hard link", [&](const TempDir& dir) {
+         write_file(dir / "GAME.DSK", image);
+         fs::create_hard_link(dir / "GAME.DSK", dir / "GAME.720");
+       }},
+      {"symbolic link", [&](const TempDir& dir) {
+         write_file(dir / "GAME.DSK", image);
+         fs::create_symlink("GAME.DSK", dir / "GAME.720");
+       }},
+      {"symbolic link in another case", [&](const TempDir& dir) {
+         write_file(dir / "GAME.DSK", image);
+         fs::create_symlink(dir / "GAME.DSK", dir / "game.720");
+       }},
+      {"input a link to the raw image's name", [&](const TempDir& dir) {
+         write_file(dir / "GAME.720", image);
+         fs::create_symlink("GAME.720", dir / "GAME.DSK");
+       }},
+  };
+  for (const auto& [label, setup] : cases) {
+    SCOPED_TRACE(label);
+    TempDir dir;
+    setup(dir);
+    const Snapshot before = snapshot(dir.path());
+    ToolResult result = run_tool_in(dir.path(), {"GAME.DSK"});
+    EXPECT_EQ(result.exit_status, 55);
+    EXPECT_EQ(result.output, failure_output(BAD_NAME));
+    EXPECT_TRUE(snapshot(dir.path()) == before) << "the directory was changed";
+  }
+}
+
+TEST(Names, AnOutputLinkToAnotherFileIsFollowed) {
+  TempDir dir;
+  const std::string image = patterned_dsk_image();
+  write_file(dir / "GAME.DSK", image);
+  fs::create_directory(dir / "store");
+  write_file(dir / "store/target.img", std::string(900000, 'x'));
+  fs::create_symlink("store/target.img", dir / "GAME.720");
+  ToolResult result = run_tool_in(dir.path(), {"GAME.DSK"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.output, SUCCESS_OUTPUT);
+  EXPECT_TRUE(fs::is_symlink(dir / "GAME.720"));
+  EXPECT_TRUE(same_bytes(read_file(dir / "store/target.img"), disk_of(image)));
+  EXPECT_TRUE(same_bytes(read_file(dir / "GAME.DSK"), image));
+}
+
+// A link to nothing is an existing entry that cannot be opened: the output
+// open reports the file missing and writes nothing through the link.
+TEST(Names, AnOutputLinkToNothingIsLeftAlone) {
+  expect_refused({{{"GAME.DSK"}, 53, "Fichero no encontrado"}}, [](const TempDir& dir) {
+    write_file(dir / "GAME.DSK", patterned_dsk_image());
+    fs::create_symlink("missing.img", dir / "GAME.720");
+  });
+}
+
+// Thirteen components of eight characters and a file name of twelve: 129
+// characters typed, the most a name may bring.
+std::string directories_of_129(bool one_longer) {
+  std::string path;
+  for (int i = 0; i < 13; ++i) {
+    path += (one_longer && i == 12) ? "DIRNAM.XY" : "DIRNAME" + std::string(1, char('A' + i));
+    path += '/';
+  }
+  return path;
+}
+
+TEST(Names, TypedNamesHoldAtMost129Characters) {
+  const std::string image = patterned_dsk_image();
+  for (bool too_long : {false, true}) {
+    SCOPED_TRACE(too_long ? "130 characters" : "129 characters");
+    TempDir dir;
+    const std::string directories = directories_of_129(too_long);
+    const std::string typed = directories + "GAMEABCD.DSK";
+    ASSERT_EQ(typed.size(), too_long ? 130u : 129u);
+    fs::create_directories(dir / directories);
+    write_file(dir / typed, image);
+    const Snapshot before = snapshot(dir.path());
+
+    ToolResult result = run_tool_in(dir.path(), {typed});
+
+    if (too_long) {
+      EXPECT_EQ(result.exit_status, 64);
+      EXPECT_EQ(result.output, failure_output(BAD_NAME));
+      EXPECT_TRUE(snapshot(dir.path()) == before) << "the directory was changed";
+    } else {
+      EXPECT_EQ(result.exit_status, 0);
+      EXPECT_EQ(result.output, SUCCESS_OUTPUT);
+      EXPECT_TRUE(same_bytes(read_file(dir / (directories + "GAMEABCD.720")), disk_of(image)));
+    }
+  }
+}
+
+// Only what is typed counts towards the limit, never the working directory.
+TEST(Names, AWorkingDirectoryLongerThanTheLimitWorks) {
+  TempDir dir;
+  std::string deep = dir.path();
+  for (int i = 0; i < 20; ++i) deep += "/subdirectory" + std::to_string(i);
+  ASSERT_GT(deep.size(), 200u);
+  fs::create_directories(deep);
+  const std::string image = patterned_dsk_image();
+  write_file(deep + "/GAME.DSK", image);
+  ToolResult result = run_tool_in(deep, {"GAME.DSK"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.output, SUCCESS_OUTPUT);
+  EXPECT_TRUE(same_bytes(read_file(deep + "/GAME.720"), disk_of(image)));
+}
+
+}  // namespace
+}  // namespace vortalix::e2e
