@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
   using namespace vortalix;
   occupy_standard_descriptors();
   ignore_write_signals();
+  block_break_signal();
 
   std::string command_line;
   for (int i = 1; i < argc; ++i) {

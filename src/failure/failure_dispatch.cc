@@ -11,11 +11,11 @@ void install_failure_handler(Run& run, FailureHandler handler) {
   run.failure.handler = handler;
 }
 
-void raise_failure(Run& run, ErrorNumber number, std::source_location where) {
+void raise_failure(Run& run, ErrorNumber number, const char* file, unsigned line) {
   FailureState& state = run.failure;
   state.current = number;
   if (state.first == error::none) state.first = number;
-  state.place = failure_place(where);
+  state.place = failure_place(file, line);
 
   if (state.handler != nullptr && !state.active && is_step_failure(number)) {
     state.active = true;
@@ -44,15 +44,14 @@ ErrorNumber device_condition_number(Fault fault) {
   }
 }
 
-FailurePlace failure_place(const std::source_location& where) {
+FailurePlace failure_place(std::string_view file, unsigned line) {
   // The source file's base name folded to 16 bits, and the line.
-  std::string_view file = where.file_name();
   if (auto slash = file.find_last_of('/'); slash != std::string_view::npos)
     file.remove_prefix(slash + 1);
   std::uint32_t hash = 2166136261u;
   for (char c : file) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   return {static_cast<std::uint16_t>(hash ^ (hash >> 16)),
-          static_cast<std::uint16_t>(where.line())};
+          static_cast<std::uint16_t>(line)};
 }
 
 std::string fallback_report_text(ErrorNumber number, FailurePlace place) {

@@ -3,8 +3,8 @@
 // ends the run.
 #pragma once
 
-#include <source_location>
 #include <string>
+#include <string_view>
 
 #include "failure/error_number.h"
 #include "failure/failure_state.h"
@@ -16,9 +16,11 @@ struct Run;
 
 void install_failure_handler(Run& run, FailureHandler handler);
 
-[[noreturn]] void raise_failure(
-    Run& run, ErrorNumber number,
-    std::source_location where = std::source_location::current());
+// The caller's file and line, filled in by the compiler, are the failure
+// place that the fallback report shows.
+[[noreturn]] void raise_failure(Run& run, ErrorNumber number,
+                                const char* file = __builtin_FILE(),
+                                unsigned line = __builtin_LINE());
 
 ErrorNumber current_error_number(const Run& run);
 
@@ -26,7 +28,7 @@ ErrorNumber current_error_number(const Run& run);
 // a fault that is not such a condition.
 ErrorNumber device_condition_number(Fault fault);
 
-FailurePlace failure_place(const std::source_location& where);
+FailurePlace failure_place(std::string_view file, unsigned line);
 
 // The English report for a failure that the handler cannot take, as it is
 // written to standard output.

@@ -1,6 +1,7 @@
 #include "platform/posix_host.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 
 #include <cerrno>
 #include <new>
@@ -31,6 +32,13 @@ void ignore_write_signals() {
 }  // namespace vortalix
 
 namespace vortalix {
+
+void block_break_signal() {
+  sigset_t break_signal;
+  sigemptyset(&break_signal);
+  sigaddset(&break_signal, SIGINT);
+  ::pthread_sigmask(SIG_BLOCK, &break_signal, nullptr);
+}
 
 void occupy_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {

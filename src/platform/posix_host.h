@@ -27,6 +27,12 @@ class PosixMemory final : public Memory {
 // output only loses text.
 void ignore_write_signals();
 
+// The run ignores the break key and puts its old handling back at its end,
+// just before the process exits. Blocked for the whole process, a break that
+// comes in that last moment stays pending and dies with the process instead
+// of killing a run that has done its work.
+void block_break_signal();
+
 // Descriptors 0 to 2 that were closed when the tool started are opened on
 // /dev/null, so that no file the tool opens can stand in for standard
 // output and take the console's text.

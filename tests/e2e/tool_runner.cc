@@ -24,9 +24,12 @@ TempDir::~TempDir() {
   std::error_code ignored;
   // Tests may leave read-only files and directories behind.
   for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    // Never through a link: it may point at a device of the system.
+    if (it->is_symlink(ignored)) continue;
     std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
+  }
   std::filesystem::remove_all(path_, ignored);
 }
 

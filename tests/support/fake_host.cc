@@ -160,6 +160,8 @@ Fault FakeFileSystem::create(const HostPath& path) {
   log_.push_back("create " + typed);
   if (auto fault = injected(Operation::create, typed)) return *fault;
   if (!exists(parent_of(typed))) return Fault::path_not_found;
+  // Creation is exclusive: a file that is there by now keeps its bytes.
+  if (lookup(path)) return Fault::none;
   add_file(typed);
   return Fault::none;
 }
@@ -179,7 +181,7 @@ Transferred FakeFileSystem::read(Handle handle, std::span<std::byte> into) {
   if (source.character_device || open.position >= source.data.size()) return {};
   const std::size_t count =
       std::min<std::size_t>(into.size(), source.data.size() - open.position);
-  std::memcpy(into.data(), source.data.data() + open.position, count);
+  if (count != 0) std::memcpy(into.data(), source.data.data() + open.position, count);
   open.position += count;
   return {Fault::none, count};
 }
@@ -200,7 +202,7 @@ Transferred FakeFileSystem::write(Handle handle, std::span<const std::byte> byte
     *space_left -= count;
   }
   if (target.data.size() < open.position + count) target.data.resize(open.position + count);
-  std::memcpy(target.data.data() + open.position, bytes.data(), count);
+  if (count != 0) std::memcpy(target.data.data() + open.position, bytes.data(), count);
   open.position += count;
   return {Fault::none, count};
 }
@@ -247,7 +249,7 @@ int FakeHost::run(const std::string& command_line) {
 
 std::vector<std::byte> bytes_of(std::string_view text) {
   std::vector<std::byte> bytes(text.size());
-  std::memcpy(bytes.data(), text.data(), text.size());
+  if (!text.empty()) std::memcpy(bytes.data(), text.data(), text.size());
   return bytes;
 }
 

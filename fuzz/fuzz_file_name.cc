@@ -1,0 +1,130 @@
+// The normalisation of a typed name, for any bytes, against a working
+// directory and against none.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "convert/file_name.h"
+#include "fuzz_check.h"
+
+namespace {
+
+using namespace vortalix;
+
+// Spelt as a host might spell it: lower case and a dot included.
+constexpr std::string_view WORKING_DIRECTORY = "/work/Mixed.Dir/sub";
+
+bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
+char upper(char c) { return is_lower(c) ? static_cast<char>(c - 0x20) : c; }
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = upper(c);
+  return out;
+}
+
+bool refused(unsigned char c) {
+  return c < 0x20 || std::string_view("\"+,:;<=>[]|").find(static_cast<char>(c)) !=
+                         std::string_view::npos;
+}
+
+std::string joined(const HostPath& path) {
+  std::string text;
+  for (const std::string& component : path.components) {
+    if (!text.empty()) text += '/';
+    text += component;
+  }
+  return text;
+}
+
+// A component as the 8.3 rules shape it: a name part of one to eight
+// characters, then at most one "." and an extension of at most three.
+void check_component(std::string_view component, bool is_file_name) {
+  FUZZ_CHECK(!component.empty());
+  FUZZ_CHECK(component.find_first_of("/\\") == std::string_view::npos);
+  for (char c : component) FUZZ_CHECK(!refused(static_cast<unsigned char>(c)));
+  const std::size_t dot = component.find('.');
+  FUZZ_CHECK(dot != 0);
+  const std::size_t name_length = dot == std::string_view::npos ? component.size() : dot;
+  FUZZ_CHECK(name_length <= 8);
+  if (dot != std::string_view::npos) {
+    FUZZ_CHECK(component.find('.', dot + 1) == std::string_view::npos);
+    FUZZ_CHECK(component.size() - dot - 1 <= 3);
+  }
+  if (is_file_name) FUZZ_CHECK(component.find_first_of("*?") == std::string_view::npos);
+}
+
+void check_accepted(std::string_view typed, std::string_view cwd, const NameOutcome& outcome) {
+  const NormalisedName& normalised = outcome.normalised;
+  const HostPath& path = normalised.path;
+  const bool absolute = !typed.empty() && (typed[0] == '/' || typed[0] == '\\');
+
+  // Absolute names start at the root; relative ones at the working
+  // directory or, after "..", at one of its ancestors, spelt as the host
+  // spells it.
+  FUZZ_CHECK(!path.start.empty() && path.start.front() == '/');
+  if (absolute) {
+    FUZZ_CHECK(path.start == "/");
+  } else {
+    FUZZ_CHECK(cwd.starts_with(path.start));
+    FUZZ_CHECK(path.start == "/" || cwd.size() == path.start.size() ||
+               cwd[path.start.size()] == '/');
+  }
+
+  // What the typed name brings in: upper-cased components, within the limit.
+  const std::string tail = upper(joined(path));
+  for (char c : tail) FUZZ_CHECK(!is_lower(c));
+  FUZZ_CHECK(tail.size() + (absolute ? 1 : 0) <= PATH_LIMIT);
+  const std::string separator = path.start == "/" || tail.empty() ? "" : "/";
+  FUZZ_CHECK(normalised.name == path.start + separator + tail);
+
+  for (std::size_t i = 0; i < path.components.size(); ++i)
+    check_component(path.components[i], i + 1 == path.components.size());
+
+  // Typed again from where it starts, the result names the same file.
+  const NameOutcome again = normalise_name(joined(path), path.start);
+  FUZZ_CHECK(again.error == error::none);
+  FUZZ_CHECK(again.normalised == normalised);
+}
+
+void check(std::string_view typed, std::string_view cwd) {
+  const NameOutcome outcome = normalise_name(typed, cwd);
+  FUZZ_CHECK(outcome.error == error::none || outcome.error == error::bad_file_name ||
+             outcome.error == error::device_unavailable);
+  if (outcome.error != error::none) {
+    FUZZ_CHECK(outcome.normalised == NormalisedName{});
+  } else {
+    check_accepted(typed, cwd, outcome);
+  }
+
+  // A drive, which this host does not have.
+  if (typed.size() >= 2 && typed[1] == ':') FUZZ_CHECK(outcome.error == error::device_unavailable);
+
+  // Case never decides whether a name is taken, nor what it normalises to.
+  const NameOutcome upper_cased = normalise_name(upper(typed), cwd);
+  FUZZ_CHECK(upper_cased.error == outcome.error);
+  FUZZ_CHECK(upper_cased.normalised.name == outcome.normalised.name);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view typed(reinterpret_cast<const char*>(data), size);
+  check(typed, WORKING_DIRECTORY);
+  check(typed, "/");
+  check(typed, "");
+
+  // Without a working directory only absolute names are taken, and they do
+  // not depend on it.
+  const NameOutcome without = normalise_name(typed, "");
+  const NameOutcome with = normalise_name(typed, WORKING_DIRECTORY);
+  const bool absolute = !typed.empty() && (typed[0] == '/' || typed[0] == '\\');
+  if (absolute) {
+    FUZZ_CHECK(without.error == with.error);
+    FUZZ_CHECK(without.normalised == with.normalised);
+  } else {
+    FUZZ_CHECK(without.error != error::none);
+  }
+  return 0;
+}
