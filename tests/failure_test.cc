@@ -3,9 +3,10 @@
 // prompt, break key and exit status.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <algorithm>
 #include <functional>
-#include <regex>
 #include <string>
 
 #include "failure/error_number.h"
@@ -121,9 +122,19 @@ std::ptrdiff_t count(const EventLog& log, const std::string& event) {
 }
 
 const std::string PROMPT = "\r\nHit any key to return to system";
-const std::regex FALLBACK_REPORT(
-    "\r\n[A-Za-z/ -]+ in line No line number in module VORTALIX at address "
-    "[0-9A-F]{4}:[0-9A-F]{4}\r\n");
+// "\r\n<condition> in line No line number in module VORTALIX at address
+// XXXX:XXXX\r\n", the place in upper-case hexadecimal.
+bool is_fallback_report(const std::string& report) {
+  const std::string middle = " in line No line number in module VORTALIX at address ";
+  const std::size_t at = report.find(middle);
+  if (!report.starts_with("\r\n") || at == std::string::npos || at <= 2) return false;
+  const std::string place = report.substr(at + middle.size());
+  if (place.size() != 11 || place[4] != ':' || !place.ends_with("\r\n")) return false;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 7, 8})
+    if (!std::isdigit(static_cast<unsigned char>(place[i])) && (place[i] < 'A' || place[i] > 'F'))
+      return false;
+  return true;
+}
 
 // A run that fails when record 1 is read, with both files open.
 void fail_at_first_read(FakeHost& host) {
@@ -200,7 +211,7 @@ TEST(FailureDispatch, ASecondFailureInTheHandlerGetsTheFallbackReportNotAnotherM
   const std::string before = BANNER_BYTES + std::string(UNDOCUMENTED) + "\r\n";
   ASSERT_EQ(out.substr(0, before.size()), before);
   const std::string report = out.substr(before.size());
-  EXPECT_TRUE(std::regex_match(report, FALLBACK_REPORT)) << report;
+  EXPECT_TRUE(is_fallback_report(report)) << report;
   EXPECT_TRUE(report.starts_with("\r\nPermission denied in line")) << report;
   EXPECT_EQ(count(host.log, "tone play"), 1);
   // The raw image is still closed after the report.
