@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "ascii_case.h"
 #include "driver/command_tail.h"
 #include "driver/output_name.h"
 #include "fuzz_check.h"
@@ -12,15 +13,8 @@
 namespace {
 
 using namespace vortalix;
-
-bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
-char upper(char c) { return is_lower(c) ? static_cast<char>(c - 0x20) : c; }
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = upper(c);
-  return out;
-}
+using vortalix::fuzzing::is_lower;
+using vortalix::fuzzing::upper;
 
 // The directory part ends after the last separator or drive colon.
 std::size_t file_part_start(std::string_view name) {

@@ -5,24 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "ascii_case.h"
 #include "convert/file_name.h"
 #include "fuzz_check.h"
 
 namespace {
 
 using namespace vortalix;
+using vortalix::fuzzing::is_lower;
+using vortalix::fuzzing::upper;
 
 // Spelt as a host might spell it: lower case and a dot included.
 constexpr std::string_view WORKING_DIRECTORY = "/work/Mixed.Dir/sub";
-
-bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
-char upper(char c) { return is_lower(c) ? static_cast<char>(c - 0x20) : c; }
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = upper(c);
-  return out;
-}
 
 bool refused(unsigned char c) {
   return c < 0x20 || std::string_view("\"+,:;<=>[]|").find(static_cast<char>(c)) !=

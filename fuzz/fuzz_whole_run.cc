@@ -118,14 +118,6 @@ std::vector<std::byte> with_leading_byte(std::vector<std::byte> image, std::uint
   return image;
 }
 
-std::vector<std::byte> disk_of(const std::vector<std::byte>& dsk) {
-  std::vector<std::byte> disk(737280, std::byte{0});
-  if (dsk.size() > 1)
-    std::copy_n(dsk.begin() + 1, std::min<std::size_t>(dsk.size() - 1, disk.size()),
-                disk.begin());
-  return disk;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

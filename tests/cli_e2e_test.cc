@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "e2e/file_checks.h"
 #include "e2e/tool_runner.h"
 #include "support/expected_output.h"
 
@@ -26,51 +26,9 @@ using vortalix::testing::BANNER_BYTES;
 using vortalix::testing::DONE_BYTES;
 using vortalix::testing::PROGRESS_BYTES;
 using vortalix::testing::USAGE_BYTES;
+using vortalix::testing::failure_output;
 
 const std::string SUCCESS_OUTPUT = BANNER_BYTES + PROGRESS_BYTES + DONE_BYTES;
-
-// Large byte strings compared without printing them: the sizes and the
-// first offset where they differ.
-::testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected) {
-  if (actual == expected) return ::testing::AssertionSuccess();
-  std::size_t at = 0;
-  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-  return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
-                                       << " were expected; the first difference is at offset "
-                                       << at;
-}
-
-// What a directory tree holds: every entry by its path below the root, with
-// its kind and content (a link's target, a file's bytes, a file's mode).
-using Snapshot = std::map<std::string, std::string>;
-
-Snapshot snapshot(const std::string& root) {
-  Snapshot entries;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string name = fs::relative(entry.path(), root).string();
-    const fs::file_status status = entry.symlink_status();
-    if (fs::is_symlink(status)) {
-      entries[name] = "link -> " + fs::read_symlink(entry.path()).string();
-    } else if (fs::is_directory(status)) {
-      entries[name] = "directory";
-    } else {
-      const auto mode = static_cast<unsigned>(status.permissions());
-      entries[name] = "file " + std::to_string(mode) + " " + read_file(entry.path().string());
-    }
-  }
-  return entries;
-}
-
-std::vector<std::string> names_in(const std::string& root) {
-  std::vector<std::string> names;
-  for (const auto& [name, content] : snapshot(root)) names.push_back(name);
-  return names;
-}
-
-// The banner, then the handler's message on the line below it.
-std::string failure_output(const std::string& message) {
-  return BANNER_BYTES + message + "\r\n";
-}
 
 std::string image_with_every_byte_value() {
   std::string image(737281, '\0');

@@ -6,7 +6,6 @@
 // fake host, whose hooks make the change at the exact file operation.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/expected_output.h"
 #include "support/fake_host.h"
 
@@ -36,14 +36,6 @@ std::vector<std::byte> grown_image() {
   std::vector<std::byte> bytes = image();
   bytes.resize(bytes.size() + 100000, std::byte{0xEE});
   return bytes;
-}
-
-std::vector<std::byte> disk_of(const std::vector<std::byte>& dsk) {
-  std::vector<std::byte> disk(737280, std::byte{0});
-  if (dsk.size() > 1)
-    std::copy_n(dsk.begin() + 1, std::min<std::size_t>(dsk.size() - 1, disk.size()),
-                disk.begin());
-  return disk;
 }
 
 using Change = std::function<void(FakeFile&)>;
@@ -188,24 +180,7 @@ TEST_P(Race, EndsAsTheFileSystemThenStands) {
   EXPECT_EQ(host.console.keys_waited_for, 0);
 }
 
-std::string identifier(std::string_view what) {
-  std::string name;
-  bool capital = true;
-  for (char c : what) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-      name += capital && c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
-      capital = false;
-    } else {
-      capital = c != '\'' && c != ',';
-    }
-  }
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(OtherProgram, Race, ::testing::ValuesIn(race_cases()),
-                         [](const ::testing::TestParamInfo<RaceCase>& info) {
-                           return identifier(info.param.what);
-                         });
+INSTANTIATE_TEST_SUITE_P(OtherProgram, Race, ::testing::ValuesIn(race_cases()), ByWhat());
 
 }  // namespace
 }  // namespace vortalix::testing

@@ -30,18 +30,19 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "e2e/tool_runner.h"
+#include "support/case_names.h"
 #include "support/expected_output.h"
 
 namespace vortalix::e2e {
 namespace {
 
 using vortalix::testing::BANNER_BYTES;
+using vortalix::testing::ByWhat;
 using vortalix::testing::DONE_BYTES;
 using vortalix::testing::PROGRESS_BYTES;
 
@@ -151,28 +152,6 @@ void expect_ended(const ToolResult& result, int exit_status, const std::string& 
   EXPECT_EQ(result.output, output);
   EXPECT_EQ(result.errors, "");
 }
-
-// Parameterised cases are named and printed by what they describe.
-std::string identifier(std::string_view what) {
-  std::string name;
-  bool capital = true;
-  for (char c : what) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-      name += capital && c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
-      capital = false;
-    } else {
-      capital = true;
-    }
-  }
-  return name;
-}
-
-struct ByWhat {
-  template <class Case>
-  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
-    return identifier(info.param.what);
-  }
-};
 
 TEST(RedirectedStreamModel, AFullRunGivesTheProgressBytes) {
   RedirectedStream stream;

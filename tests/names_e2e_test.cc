@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "e2e/file_checks.h"
 #include "e2e/tool_runner.h"
 #include "support/expected_output.h"
 
@@ -24,50 +24,11 @@ namespace fs = std::filesystem;
 using vortalix::testing::BANNER_BYTES;
 using vortalix::testing::DONE_BYTES;
 using vortalix::testing::PROGRESS_BYTES;
+using vortalix::testing::failure_output;
 
 const std::string SUCCESS_OUTPUT = BANNER_BYTES + PROGRESS_BYTES + DONE_BYTES;
 const std::string BAD_NAME = "Nombre de archivo incorrecto";
 const std::string UNDOCUMENTED = "Error no documentado";
-
-std::string failure_output(const std::string& message) {
-  return BANNER_BYTES + message + "\r\n";
-}
-
-// Large byte strings compared without printing them: the sizes and the
-// first offset where they differ.
-::testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected) {
-  if (actual == expected) return ::testing::AssertionSuccess();
-  std::size_t at = 0;
-  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-  return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
-                                       << " were expected; the first difference is at offset "
-                                       << at;
-}
-
-// Every entry below root with its kind and content, to tell that a run
-// created, cut or changed nothing.
-using Snapshot = std::map<std::string, std::string>;
-
-Snapshot snapshot(const std::string& root) {
-  Snapshot entries;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string name = fs::relative(entry.path(), root).string();
-    const fs::file_status status = entry.symlink_status();
-    if (fs::is_symlink(status))
-      entries[name] = "link -> " + fs::read_symlink(entry.path()).string();
-    else if (fs::is_directory(status))
-      entries[name] = "directory";
-    else
-      entries[name] = "file " + read_file(entry.path().string());
-  }
-  return entries;
-}
-
-std::vector<std::string> names_in(const std::string& root) {
-  std::vector<std::string> names;
-  for (const auto& [name, content] : snapshot(root)) names.push_back(name);
-  return names;
-}
 
 // A second image, different from the patterned one in every disk byte.
 std::string other_dsk_image() {

@@ -9,13 +9,6 @@
 namespace vortalix::testing {
 namespace {
 
-std::vector<std::byte> disk_of(const std::vector<std::byte>& dsk) {
-  std::vector<std::byte> disk(737280, std::byte{0});
-  if (dsk.size() > 1)
-    std::copy_n(dsk.begin() + 1, std::min<std::size_t>(dsk.size() - 1, disk.size()), disk.begin());
-  return disk;
-}
-
 TEST(Run, ConvertsAndReportsCompletion) {
   FakeHost host;
   const auto image = patterned_dsk_image();

@@ -22,4 +22,9 @@ inline const std::string PROGRESS_BYTES =
 
 inline const std::string DONE_BYTES = "\r\nHecho =8-)\r\n";
 
+// The banner, then the handler's message on the line below it.
+inline std::string failure_output(const std::string& message) {
+  return BANNER_BYTES + message + "\r\n";
+}
+
 }  // namespace vortalix::testing

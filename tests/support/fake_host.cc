@@ -260,4 +260,12 @@ std::vector<std::byte> patterned_dsk_image(std::size_t size) {
   return image;
 }
 
+std::vector<std::byte> disk_of(const std::vector<std::byte>& dsk_image) {
+  std::vector<std::byte> disk(737280, std::byte{0});
+  if (dsk_image.size() > 1)
+    std::copy_n(dsk_image.begin() + 1,
+                std::min<std::size_t>(dsk_image.size() - 1, disk.size()), disk.begin());
+  return disk;
+}
+
 }  // namespace vortalix::testing

@@ -153,5 +153,7 @@ struct FakeHost {
 std::vector<std::byte> bytes_of(std::string_view text);
 // A DSK image whose disk byte i is (i * 7 + 3) mod 251, behind a leading 0x56.
 std::vector<std::byte> patterned_dsk_image(std::size_t size = 737281);
+// The disk of a DSK image: bytes 1 to 737,280, zero-filled when short.
+std::vector<std::byte> disk_of(const std::vector<std::byte>& dsk_image);
 
 }  // namespace vortalix::testing
