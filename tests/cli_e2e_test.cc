@@ -23,12 +23,11 @@ namespace {
 namespace fs = std::filesystem;
 
 using vortalix::testing::BANNER_BYTES;
-using vortalix::testing::DONE_BYTES;
+using vortalix::testing::CONVERSION_BYTES;
 using vortalix::testing::PROGRESS_BYTES;
 using vortalix::testing::USAGE_BYTES;
 using vortalix::testing::failure_output;
 
-const std::string SUCCESS_OUTPUT = BANNER_BYTES + PROGRESS_BYTES + DONE_BYTES;
 
 std::string image_with_every_byte_value() {
   std::string image(737281, '\0');
@@ -43,7 +42,7 @@ TEST(Cli, ConvertsTheSampleImage) {
   write_file(dir / "SAMPLE.DSK", read_file(source_dir() + "/examples/SAMPLE.DSK"));
   ToolResult result = run_tool_in(dir.path(), {"sample.dsk"});
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.output, SUCCESS_OUTPUT);
+  EXPECT_EQ(result.output, CONVERSION_BYTES);
   EXPECT_TRUE(
       same_bytes(read_file(dir / "sample.720"), read_file(source_dir() + "/examples/SAMPLE.IMG")));
 }
@@ -106,7 +105,7 @@ TEST(Cli, CommandTailsNameTheInputAndTheRawImage) {
         c.working_directory.empty() ? dir.path() : dir / c.working_directory, c.arguments);
 
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.output, SUCCESS_OUTPUT);
+    EXPECT_EQ(result.output, CONVERSION_BYTES);
     // The raw image is the one entry added; the DSK image is as it was.
     EXPECT_EQ(names_in(dir.path()), expected_names);
     EXPECT_TRUE(same_bytes(read_file(dir / c.output), disk_of(image)));
@@ -141,7 +140,7 @@ TEST(Cli, AbsoluteNamesConvertInTheirDirectory) {
   write_file(dir.path() + "/game.dsk", image);
   ToolResult result = run_tool_in(elsewhere.path(), {dir.path() + "/game.dsk"});
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.output, SUCCESS_OUTPUT);
+  EXPECT_EQ(result.output, CONVERSION_BYTES);
   EXPECT_TRUE(same_bytes(read_file(dir.path() + "/game.720"), disk_of(image)));
   EXPECT_TRUE(names_in(elsewhere.path()).empty());
 }
@@ -154,7 +153,7 @@ TEST(Cli, AnyImageLengthGivesExactlyTheDisk) {
     write_file(dir / "GAME.DSK", image);
     ToolResult result = run_tool_in(dir.path(), {"GAME.DSK"});
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.output, SUCCESS_OUTPUT);
+    EXPECT_EQ(result.output, CONVERSION_BYTES);
     const std::string raw = read_file(dir / "GAME.720");
     ASSERT_EQ(raw.size(), 737280u);
     EXPECT_TRUE(same_bytes(raw, disk_of(image)));
@@ -195,7 +194,7 @@ TEST(Cli, ReadOnlyImageConverts) {
   ::chmod((dir / "GAME.DSK").c_str(), 0444);
   ToolResult result = run_tool_in(dir.path(), {"GAME.DSK"});
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.output, SUCCESS_OUTPUT);
+  EXPECT_EQ(result.output, CONVERSION_BYTES);
   EXPECT_TRUE(same_bytes(read_file(dir / "GAME.720"), disk_of(image)));
   EXPECT_TRUE(same_bytes(read_file(dir / "GAME.DSK"), image));
 }
@@ -209,7 +208,7 @@ TEST(Cli, CharacterDevicesAsImages) {
     fs::create_symlink("/dev/null", dir / "GAME.DSK");
     ToolResult result = run_tool_in(dir.path(), {"GAME.DSK"});
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.output, SUCCESS_OUTPUT);
+    EXPECT_EQ(result.output, CONVERSION_BYTES);
     EXPECT_TRUE(same_bytes(read_file(dir / "GAME.720"), std::string(737280, '\0')));
   }
   {
@@ -219,7 +218,7 @@ TEST(Cli, CharacterDevicesAsImages) {
     fs::create_symlink("/dev/null", dir / "GAME.720");
     ToolResult result = run_tool_in(dir.path(), {"GAME.DSK"});
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.output, SUCCESS_OUTPUT);
+    EXPECT_EQ(result.output, CONVERSION_BYTES);
     EXPECT_TRUE(fs::is_symlink(dir / "GAME.720"));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
   }
@@ -322,7 +321,7 @@ TEST(Cli, FullDiskKeepsTheBlocksWrittenBefore) {
       {"during piece 18", 831 * 512, 61,
        BANNER_BYTES + progress_to_57 + "Espacio insuficiente en disco\r\n", 831 * 512},
       // Room for exactly the disk: nothing is written after it.
-      {"room for the disk only", 737280, 0, SUCCESS_OUTPUT, 737280},
+      {"room for the disk only", 737280, 0, CONVERSION_BYTES, 737280},
   };
   const std::string image = patterned_dsk_image();
   for (const DiskFullCase& c : cases) {

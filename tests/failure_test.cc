@@ -18,10 +18,6 @@
 namespace vortalix::testing {
 namespace {
 
-constexpr std::string_view NOT_FOUND = "Fichero no encontrado";
-constexpr std::string_view BAD_NAME = "Nombre de archivo incorrecto";
-constexpr std::string_view NO_MEMORY = "Memoria insuficiente para procesar el archivo";
-constexpr std::string_view UNDOCUMENTED = "Error no documentado";
 
 TEST(FailureMessage, EachNumberHasItsMessage) {
   struct Case {

@@ -18,12 +18,6 @@
 namespace vortalix::testing {
 namespace {
 
-constexpr std::string_view NOT_FOUND = "Fichero no encontrado";
-constexpr std::string_view BAD_NAME = "Nombre de archivo incorrecto";
-constexpr std::string_view NO_MEMORY = "Memoria insuficiente para procesar el archivo";
-constexpr std::string_view FILE_ERROR = "Error de archivo";
-constexpr std::string_view DISK_FULL = "Espacio insuficiente en disco";
-constexpr std::string_view UNDOCUMENTED = "Error no documentado";
 
 const std::string DSK = "/work/GAME.DSK";
 const std::string RAW = "/work/GAME.720";

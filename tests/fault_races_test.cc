@@ -70,8 +70,8 @@ Change grow() {
 }
 
 const std::string CONVERTED = PROGRESS_BYTES + DONE_BYTES;
-const std::string NOT_FOUND = "Fichero no encontrado\r\n";
-const std::string UNDOCUMENTED = "Error no documentado\r\n";
+const std::string NOT_FOUND_LINE = NOT_FOUND + "\r\n";
+const std::string UNDOCUMENTED_LINE = UNDOCUMENTED + "\r\n";
 
 struct RaceCase {
   const char* what;
@@ -94,16 +94,16 @@ std::vector<RaceCase> race_cases() {
   return {
       // The record open never creates the DSK image again.
       {"removed before the record open",
-       [](FakeHost& h) { h.files.fail(Operation::open, 2, Fault::not_found); }, 53, NOT_FOUND,
+       [](FakeHost& h) { h.files.fail(Operation::open, 2, Fault::not_found); }, 53, NOT_FOUND_LINE,
        image(), std::nullopt, CHECKED_THEN_OPENED, {}},
       {"its directory removed before the record open",
        [](FakeHost& h) { h.files.fail(Operation::open, 2, Fault::path_not_found); }, 76,
-       UNDOCUMENTED, image(), std::nullopt, CHECKED_THEN_OPENED, {}},
+       UNDOCUMENTED_LINE, image(), std::nullopt, CHECKED_THEN_OPENED, {}},
       {"locked from the record open on",
-       [](FakeHost& h) { fault_from(h, 2, Fault::sharing_violation); }, 70, UNDOCUMENTED,
+       [](FakeHost& h) { fault_from(h, 2, Fault::sharing_violation); }, 70, UNDOCUMENTED_LINE,
        image(), std::nullopt, EVERY_FALL_BACK, {}},
       {"made unreadable before the record open",
-       [](FakeHost& h) { fault_from(h, 2, Fault::access_denied); }, 75, UNDOCUMENTED, image(),
+       [](FakeHost& h) { fault_from(h, 2, Fault::access_denied); }, 75, UNDOCUMENTED_LINE, image(),
        std::nullopt, EVERY_FALL_BACK, {}},
       {"made read-only before the record open",
        [](FakeHost& h) {
@@ -131,17 +131,17 @@ std::vector<RaceCase> race_cases() {
       // Around the output open, which is the third open in all.
       {"the raw image's directory removed before the output open",
        [](FakeHost& h) { h.files.fail(Operation::open, 3, Fault::path_not_found); }, 76,
-       UNDOCUMENTED, image(), std::nullopt, CHECKED_THEN_OPENED, {}},
+       UNDOCUMENTED_LINE, image(), std::nullopt, CHECKED_THEN_OPENED, {}},
       // Created, then not found when opened: it stays, empty.
       {"the raw image removed between its creation and its open",
-       [](FakeHost& h) { h.files.fail(Operation::open, 4, Fault::not_found); }, 53, NOT_FOUND,
+       [](FakeHost& h) { h.files.fail(Operation::open, 4, Fault::not_found); }, 53, NOT_FOUND_LINE,
        image(), empty, CHECKED_THEN_OPENED, {RAW}},
       {"the raw image made read-only between its creation and its open",
        [](FakeHost& h) { h.files.fail(Operation::open, 4, Fault::access_denied); }, 75,
-       UNDOCUMENTED, image(), empty, CHECKED_THEN_OPENED, {RAW}},
+       UNDOCUMENTED_LINE, image(), empty, CHECKED_THEN_OPENED, {RAW}},
       {"the raw image locked between its creation and its open",
        [](FakeHost& h) { h.files.fail(Operation::open, 4, Fault::sharing_violation); }, 70,
-       UNDOCUMENTED, image(), empty, CHECKED_THEN_OPENED, {RAW}},
+       UNDOCUMENTED_LINE, image(), empty, CHECKED_THEN_OPENED, {RAW}},
   };
 }
 

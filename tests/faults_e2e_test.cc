@@ -42,13 +42,13 @@ namespace vortalix::e2e {
 namespace {
 
 using vortalix::testing::BANNER_BYTES;
+using vortalix::testing::CONVERSION_BYTES;
+using vortalix::testing::DISK_FULL;
+using vortalix::testing::NOT_FOUND;
+using vortalix::testing::UNDOCUMENTED;
 using vortalix::testing::ByWhat;
-using vortalix::testing::DONE_BYTES;
 using vortalix::testing::PROGRESS_BYTES;
 
-const std::string DISK_FULL = "Espacio insuficiente en disco";
-const std::string NOT_FOUND = "Fichero no encontrado";
-const std::string UNDOCUMENTED = "Error no documentado";
 
 // The percentages shown after pieces 2 to 29.
 constexpr std::array<int, 28> PERCENTAGES{6,  10, 13, 16, 20, 23, 27, 30, 33, 37,
@@ -100,7 +100,6 @@ std::string progress_then(int last_piece_shown, const std::string& message) {
   return BANNER_BYTES + stream.bytes();
 }
 
-const std::string CONVERTED = BANNER_BYTES + PROGRESS_BYTES + DONE_BYTES;
 
 // A symbolic link that goes before the directory holding it: the temporary
 // directory's clean-up would otherwise follow it to its target.
@@ -247,7 +246,7 @@ TEST(FullDisk, ALimitOfExactlyTheRawImageConverts) {
     write_file(dir / "GAME.DSK", image);
     ToolResult result =
         run_tool({"GAME.DSK"}, in_directory(dir.path(), file_size_limit(737280, ignore_sigxfsz)));
-    expect_ended(result, 0, CONVERTED);
+    expect_ended(result, 0, CONVERSION_BYTES);
     EXPECT_TRUE(read_file(dir / "GAME.720") == disk_of(image));
     EXPECT_EQ(read_file(dir / "GAME.DSK"), image);
   }
@@ -304,7 +303,7 @@ struct DeviceOutputCase {
 TEST(DeviceOutput, ThroughASymbolicLink) {
   const DeviceOutputCase cases[] = {
       {"/dev/full", 61, progress_then(1, DISK_FULL)},
-      {"/dev/null", 0, CONVERTED},
+      {"/dev/null", 0, CONVERSION_BYTES},
   };
   for (const DeviceOutputCase& c : cases) {
     SCOPED_TRACE(c.device);
@@ -552,7 +551,7 @@ TEST_P(Permission, AsAnUnprivilegedUser) {
   set_mode(dir.path(), 0700);
 
   const std::string expected_output =
-      c.exit_status == 0 ? CONVERTED : BANNER_BYTES + c.message + "\r\n";
+      c.exit_status == 0 ? CONVERSION_BYTES : BANNER_BYTES + c.message + "\r\n";
   expect_ended(result, c.exit_status, expected_output);
   EXPECT_EQ(read_file(dir / "GAME.DSK"), image);
   struct stat st {};
@@ -616,7 +615,7 @@ TEST_P(SparseImage, ConvertsItsHolesIntoZeroBytes) {
 
   ToolResult result = run_tool({"GAME.DSK"}, in_directory(dir.path()));
 
-  expect_ended(result, 0, CONVERTED);
+  expect_ended(result, 0, CONVERSION_BYTES);
   const std::string raw_image = read_file(dir / "GAME.720");
   EXPECT_EQ(raw_image.size(), 737280u);
   EXPECT_TRUE(raw_image == disk_of(content));
@@ -707,7 +706,7 @@ TEST(BreakKey, SIGINTSentAgainAndAgainDuringTheConversionChangesNothing) {
   ::close(report[0]);
   ::close(master);
 
-  expect_ended(result, 0, CONVERTED);
+  expect_ended(result, 0, CONVERSION_BYTES);
   ASSERT_EQ(got, static_cast<ssize_t>(sizeof sent));
   EXPECT_GT(sent, 0u);
   const std::string through_terminal = read_file(received_path);
@@ -754,7 +753,7 @@ TEST(BreakKey, SIGINTAsTheRunEndsLeavesTheExitStatusAlone) {
                                  const pid_t tool = ::getpid();
                                  if (::fork() == 0) interrupt_until_gone(tool);
                                }));
-  expect_ended(result, 0, CONVERTED);
+  expect_ended(result, 0, CONVERSION_BYTES);
   EXPECT_TRUE(read_file(dir / "GAME.720") == disk_of(image));
   EXPECT_EQ(read_file(dir / "GAME.DSK"), image);
 }
@@ -800,7 +799,7 @@ TEST(AtOnce, ThirtyTwoRunsInSeparateDirectories) {
   run_all_at_once(jobs);
   for (const Job& job : jobs) {
     SCOPED_TRACE(job.directory);
-    expect_ended(job.result, 0, CONVERTED);
+    expect_ended(job.result, 0, CONVERSION_BYTES);
     EXPECT_TRUE(read_file(job.directory + "/" + job.raw_image) == disk_of(job.image));
     EXPECT_TRUE(read_file(job.directory + "/GAME.DSK") == job.image);
     EXPECT_EQ(entries_of(job.directory), (std::vector<std::string>{"GAME.720", "GAME.DSK"}));
@@ -827,7 +826,7 @@ TEST(AtOnce, ThirtyTwoRunsInOneDirectory) {
   for (int n = 0; n < RUNS_AT_ONCE; ++n) {
     const Job& job = jobs[static_cast<std::size_t>(n)];
     SCOPED_TRACE(job.typed);
-    expect_ended(job.result, 0, CONVERTED);
+    expect_ended(job.result, 0, CONVERSION_BYTES);
     EXPECT_TRUE(read_file(dir / job.raw_image) == disk_of(job.image));
     EXPECT_TRUE(read_file(dir / ("GAME" + two_digits(n) + ".DSK")) == job.image);
   }

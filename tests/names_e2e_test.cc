@@ -21,14 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using vortalix::testing::BANNER_BYTES;
-using vortalix::testing::DONE_BYTES;
-using vortalix::testing::PROGRESS_BYTES;
+using vortalix::testing::CONVERSION_BYTES;
+using vortalix::testing::BAD_NAME;
+using vortalix::testing::UNDOCUMENTED;
 using vortalix::testing::failure_output;
 
-const std::string SUCCESS_OUTPUT = BANNER_BYTES + PROGRESS_BYTES + DONE_BYTES;
-const std::string BAD_NAME = "Nombre de archivo incorrecto";
-const std::string UNDOCUMENTED = "Error no documentado";
 
 // A second image, different from the patterned one in every disk byte.
 std::string other_dsk_image() {
@@ -67,7 +64,7 @@ TEST(Names, LookupIgnoresCaseAndCreatedFilesTakeTheTypedSpelling) {
     ToolResult result = run_tool_in(dir.path(), {c.typed});
 
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.output, SUCCESS_OUTPUT);
+    EXPECT_EQ(result.output, CONVERSION_BYTES);
     EXPECT_EQ(names_in(dir.path()), expected);
     EXPECT_TRUE(same_bytes(read_file(dir / c.created), disk_of(image)));
   }
@@ -296,7 +293,7 @@ TEST(Names, AnOutputLinkToAnotherFileIsFollowed) {
   fs::create_symlink("store/target.img", dir / "GAME.720");
   ToolResult result = run_tool_in(dir.path(), {"GAME.DSK"});
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.output, SUCCESS_OUTPUT);
+  EXPECT_EQ(result.output, CONVERSION_BYTES);
   EXPECT_TRUE(fs::is_symlink(dir / "GAME.720"));
   EXPECT_TRUE(same_bytes(read_file(dir / "store/target.img"), disk_of(image)));
   EXPECT_TRUE(same_bytes(read_file(dir / "GAME.DSK"), image));
@@ -342,7 +339,7 @@ TEST(Names, TypedNamesHoldAtMost129Characters) {
       EXPECT_TRUE(snapshot(dir.path()) == before) << "the directory was changed";
     } else {
       EXPECT_EQ(result.exit_status, 0);
-      EXPECT_EQ(result.output, SUCCESS_OUTPUT);
+      EXPECT_EQ(result.output, CONVERSION_BYTES);
       EXPECT_TRUE(same_bytes(read_file(dir / (directories + "GAMEABCD.720")), disk_of(image)));
     }
   }
@@ -359,7 +356,7 @@ TEST(Names, AWorkingDirectoryLongerThanTheLimitWorks) {
   write_file(deep + "/GAME.DSK", image);
   ToolResult result = run_tool_in(deep, {"GAME.DSK"});
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.output, SUCCESS_OUTPUT);
+  EXPECT_EQ(result.output, CONVERSION_BYTES);
   EXPECT_TRUE(same_bytes(read_file(deep + "/GAME.720"), disk_of(image)));
 }
 

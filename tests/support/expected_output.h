@@ -22,6 +22,17 @@ inline const std::string PROGRESS_BYTES =
 
 inline const std::string DONE_BYTES = "\r\nHecho =8-)\r\n";
 
+// The whole redirected output of a conversion.
+inline const std::string CONVERSION_BYTES = BANNER_BYTES + PROGRESS_BYTES + DONE_BYTES;
+
+// The failure handler's messages.
+inline const std::string NOT_FOUND = "Fichero no encontrado";
+inline const std::string BAD_NAME = "Nombre de archivo incorrecto";
+inline const std::string NO_MEMORY = "Memoria insuficiente para procesar el archivo";
+inline const std::string FILE_ERROR = "Error de archivo";
+inline const std::string DISK_FULL = "Espacio insuficiente en disco";
+inline const std::string UNDOCUMENTED = "Error no documentado";
+
 // The banner, then the handler's message on the line below it.
 inline std::string failure_output(const std::string& message) {
   return BANNER_BYTES + message + "\r\n";
