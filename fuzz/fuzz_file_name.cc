@@ -11,9 +11,16 @@
 
 namespace {
 
+
 using namespace vortalix;
 using vortalix::fuzzing::is_lower;
 using vortalix::fuzzing::upper;
+
+
+// The rules on a host without drives, in the given working directory.
+NameOutcome normalise_without_drives(std::string_view typed, std::string_view cwd) {
+  return normalise_name(typed, host_without_drives(std::string(cwd)));
+}
 
 // Spelt as a host might spell it: lower case and a dot included.
 constexpr std::string_view WORKING_DIRECTORY = "/work/Mixed.Dir/sub";
@@ -77,13 +84,13 @@ void check_accepted(std::string_view typed, std::string_view cwd, const NameOutc
     check_component(path.components[i], i + 1 == path.components.size());
 
   // Typed again from where it starts, the result names the same file.
-  const NameOutcome again = normalise_name(joined(path), path.start);
+  const NameOutcome again = normalise_without_drives(joined(path), path.start);
   FUZZ_CHECK(again.error == error::none);
   FUZZ_CHECK(again.normalised == normalised);
 }
 
 void check(std::string_view typed, std::string_view cwd) {
-  const NameOutcome outcome = normalise_name(typed, cwd);
+  const NameOutcome outcome = normalise_without_drives(typed, cwd);
   FUZZ_CHECK(outcome.error == error::none || outcome.error == error::bad_file_name ||
              outcome.error == error::device_unavailable);
   if (outcome.error != error::none) {
@@ -96,7 +103,7 @@ void check(std::string_view typed, std::string_view cwd) {
   if (typed.size() >= 2 && typed[1] == ':') FUZZ_CHECK(outcome.error == error::device_unavailable);
 
   // Case never decides whether a name is taken, nor what it normalises to.
-  const NameOutcome upper_cased = normalise_name(upper(typed), cwd);
+  const NameOutcome upper_cased = normalise_without_drives(upper(typed), cwd);
   FUZZ_CHECK(upper_cased.error == outcome.error);
   FUZZ_CHECK(upper_cased.normalised.name == outcome.normalised.name);
 }
@@ -111,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Without a working directory only absolute names are taken, and they do
   // not depend on it.
-  const NameOutcome without = normalise_name(typed, "");
-  const NameOutcome with = normalise_name(typed, WORKING_DIRECTORY);
+  const NameOutcome without = normalise_without_drives(typed, "");
+  const NameOutcome with = normalise_without_drives(typed, WORKING_DIRECTORY);
   const bool absolute = !typed.empty() && (typed[0] == '/' || typed[0] == '\\');
   if (absolute) {
     FUZZ_CHECK(without.error == with.error);

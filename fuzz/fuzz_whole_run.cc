@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "driver/vortalix.h"
+#include "ascii_case.h"
 #include "fuzz_check.h"
 #include "support/expected_output.h"
 #include "support/fake_host.h"
@@ -32,12 +33,14 @@ namespace {
 using namespace vortalix;
 using namespace vortalix::testing;
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
-
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return lower(x) == lower(y);
+           return vortalix::fuzzing::upper(x) == vortalix::fuzzing::upper(y);
          });
+}
+
+std::uint64_t inode_of_handle(FakeFileSystem& files, Handle handle) {
+  return files.identity(handle).value_or(FileIdentity{}).inode;
 }
 
 // Sees every file operation of the run on its way to the fake host: which
@@ -53,11 +56,15 @@ class Watcher final : public FileSystem {
   bool limited = false;
   std::size_t room = 0;
 
-  std::string current_directory() override { return files_.current_directory(); }
+  NamingRules naming() override { return files_.naming(); }
+  char current_drive() override { return files_.current_drive(); }
+  std::string current_directory(char drive) override {
+    return files_.current_directory(drive);
+  }
   Opened open(const HostPath& path, Access access) override {
     Opened opened = files_.open(path, access);
     if (opened.fault == Fault::none && access != Access::write)
-      read_from.insert(files_.identity(opened.handle).inode);
+      read_from.insert(inode_of_handle(files_, opened.handle));
     return opened;
   }
   // As the host's exclusive create: a file that is there by now, under any
@@ -81,7 +88,7 @@ class Watcher final : public FileSystem {
     return files_.read(handle, into);
   }
   Transferred write(Handle handle, std::span<const std::byte> bytes) override {
-    written.insert(files_.identity(handle).inode);
+    written.insert(inode_of_handle(files_, handle));
     if (limited && !bytes.empty()) {
       if (room == 0) return {Fault::none, 0};
       bytes = bytes.first(std::min(bytes.size(), room));
@@ -95,11 +102,14 @@ class Watcher final : public FileSystem {
     return files_.is_character_device(handle);
   }
   Fault set_raw_mode(Handle handle) override { return files_.set_raw_mode(handle); }
-  FileIdentity identity(Handle handle) override { return files_.identity(handle); }
+  bool is_keyboard(Handle handle) override { return files_.is_keyboard(handle); }
+  std::optional<FileIdentity> identity(Handle handle) override {
+    return files_.identity(handle);
+  }
   Fault close(Handle handle) override { return files_.close(handle); }
   Opened open_serial_port(int number) override {
     Opened opened = files_.open_serial_port(number);
-    if (opened.fault == Fault::none) read_from.insert(files_.identity(opened.handle).inode);
+    if (opened.fault == Fault::none) read_from.insert(inode_of_handle(files_, opened.handle));
     return opened;
   }
 
@@ -173,14 +183,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Watcher watcher(host.files);
   watcher.limited = setup[0] & 0x08;
   watcher.room = (std::size_t{setup[3]} << 8 | setup[4]) * 16;
-  Platform platform{command_line + "\r", host.console, watcher, host.tone, host.break_key,
-                    host.memory};
-  const int status = run_vortalix(platform);
+  const char* const argument = command_line.c_str();
+  const std::span<const char* const> arguments(&argument, command_line.empty() ? 0 : 1);
+  Platform platform{arguments, host.console, watcher, host.tone, host.session, host.memory};
+  const int status = run_to_end(platform);
 
   FUZZ_CHECK(status >= 0 && status <= 255);
   // Every path ends the run: no file left open, nothing left changed.
   FUZZ_CHECK(host.files.open_handles() == 0);
-  FUZZ_CHECK(!host.break_key.off);
+  FUZZ_CHECK(!host.session.off);
   FUZZ_CHECK(!host.tone.sounding);
   if (!host.console.terminal) FUZZ_CHECK(host.console.output.starts_with(BANNER_BYTES));
 

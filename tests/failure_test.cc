@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "failure/error_number.h"
+#include "failure/condition_text.h"
 #include "failure/failure_dispatch.h"
 #include "failure/failure_handler.h"
 #include "support/expected_output.h"
@@ -102,7 +102,7 @@ TEST(FallbackReport, NamesTheConditionTheModuleAndThePlace) {
        "\r\nOut of stack space in line No line number in module VORTALIX at address "
        "0A0B:0C0D\r\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(fallback_report_text(c.number, c.place), c.text);
+  for (const Case& c : cases) EXPECT_EQ(FallbackReport(c.number, c.place).text(), c.text);
 }
 
 // ---- Through whole runs -------------------------------------------------
@@ -194,7 +194,7 @@ TEST(FailureDispatch, TheBreakKeyIsOffForTheRunAndRestoredOnEveryPath) {
     EXPECT_EQ(host.log.back(), "break restore");
     EXPECT_EQ(count(host.log, "break off"), 1);
     EXPECT_EQ(count(host.log, "break restore"), 1);
-    EXPECT_FALSE(host.break_key.off);
+    EXPECT_FALSE(host.session.off);
   }
 }
 

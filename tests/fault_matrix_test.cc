@@ -356,9 +356,10 @@ TEST_P(FaultMatrix, EndsWithItsNumberAndLeavesTheFilesAsExpected) {
   const std::set<std::string> paths_before(paths.begin(), paths.end());
 
   RefusingMemory memory(host.memory, row.refusal);
-  Platform platform{row.command_line + "\r", host.console, host.files,
-                    host.tone,               host.break_key, memory};
-  const int exit_status = run_vortalix(platform);
+  const char* const argument = row.command_line.c_str();
+  Platform platform{std::span(&argument, 1), host.console, host.files,
+                    host.tone,               host.session,  memory};
+  const int exit_status = run_to_end(platform);
 
   EXPECT_EQ(exit_status, row.error);
   EXPECT_EQ(host.console.output, expected_console(row));
@@ -401,7 +402,7 @@ TEST_P(FaultMatrix, EndsWithItsNumberAndLeavesTheFilesAsExpected) {
   if (tones > 0) {
     EXPECT_NE(std::find(host.log.begin(), host.log.end(), "tone silence"), host.log.end());
   }
-  EXPECT_FALSE(host.break_key.off);
+  EXPECT_FALSE(host.session.off);
   ASSERT_FALSE(host.log.empty());
   EXPECT_EQ(host.log.back(), "break restore");
   EXPECT_EQ(host.console.keys_waited_for, 0);

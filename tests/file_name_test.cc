@@ -9,6 +9,12 @@
 namespace vortalix {
 namespace {
 
+// The rules on a host without drives, in the given working directory.
+NameOutcome normalise_without_drives(std::string_view typed, std::string_view cwd) {
+  return normalise_name(typed, host_without_drives(std::string(cwd)));
+}
+
+
 using namespace std::string_literals;
 
 struct Case {
@@ -123,7 +129,7 @@ std::string describe(const std::string& typed, const std::string& cwd) {
 TEST(NormaliseName, Table) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(describe(c.typed, c.cwd));
-    const NameOutcome outcome = normalise_name(c.typed, c.cwd);
+    const NameOutcome outcome = normalise_without_drives(c.typed, c.cwd);
     EXPECT_EQ(outcome.error, c.expected);
     const NormalisedName want =
         c.expected == ok ? NormalisedName{c.name, {c.start, c.components}}
@@ -151,16 +157,16 @@ TEST(NormaliseName, NormalisedNameIsAFixedPoint) {
   for (const Case& c : cases()) {
     if (c.expected != ok) continue;
     SCOPED_TRACE(describe(c.typed, c.cwd));
-    const NameOutcome first = normalise_name(c.typed, c.cwd);
+    const NameOutcome first = normalise_without_drives(c.typed, c.cwd);
     const HostPath& path = first.normalised.path;
 
     const NameOutcome again =
-        normalise_name(join(path.components, false), path.start);
+        normalise_without_drives(join(path.components, false), path.start);
     EXPECT_EQ(again.error, ok);
     EXPECT_EQ(again.normalised, first.normalised);
 
     const NameOutcome upper =
-        normalise_name(join(path.components, true), path.start);
+        normalise_without_drives(join(path.components, true), path.start);
     EXPECT_EQ(upper.error, ok);
     EXPECT_EQ(upper.normalised.name, first.normalised.name);
     EXPECT_EQ(upper.normalised.path.start, path.start);
@@ -175,7 +181,7 @@ TEST(NormaliseName, RefusedCharactersAnywhereInAComponent) {
          {"AB"s + c, c + "AB"s, "GAME.DSK"s + c, "DIR"s + c + "/X"}) {
       SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(c)) +
                    " in " + describe(typed, "/work"));
-      const NameOutcome outcome = normalise_name(typed, "/work");
+      const NameOutcome outcome = normalise_without_drives(typed, "/work");
       EXPECT_EQ(outcome.error, bad);
       EXPECT_EQ(outcome.normalised, NormalisedName{});
     }
@@ -190,7 +196,7 @@ TEST(NormaliseName, EveryOtherByteIsKept) {
     if (ruled.find(c) != std::string_view::npos) continue;
     SCOPED_TRACE("byte " + std::to_string(byte));
     const std::string typed = "A"s + c;
-    const NameOutcome outcome = normalise_name(typed, "/work");
+    const NameOutcome outcome = normalise_without_drives(typed, "/work");
     ASSERT_EQ(outcome.error, ok);
     const char upper =
         byte >= 'a' && byte <= 'z' ? static_cast<char>(c - 32) : c;
@@ -213,13 +219,13 @@ TEST(NormaliseName, PathLimitCountsTheTypedPartOnly) {
   for (const std::string& cwd : {"/work"s, "/"s, long_cwd}) {
     SCOPED_TRACE(cwd);
     const std::string at_limit = typed_of_length(PATH_LIMIT);
-    const NameOutcome accepted = normalise_name(at_limit, cwd);
+    const NameOutcome accepted = normalise_without_drives(at_limit, cwd);
     ASSERT_EQ(accepted.error, ok);
     EXPECT_EQ(accepted.normalised.name,
               (cwd == "/" ? "/" : cwd + "/") + at_limit);
 
     const NameOutcome refused =
-        normalise_name(typed_of_length(PATH_LIMIT + 1), cwd);
+        normalise_without_drives(typed_of_length(PATH_LIMIT + 1), cwd);
     EXPECT_EQ(refused.error, bad);
     EXPECT_EQ(refused.normalised, NormalisedName{});
   }
@@ -227,10 +233,10 @@ TEST(NormaliseName, PathLimitCountsTheTypedPartOnly) {
 
 TEST(NormaliseName, PathLimitCountsTheLeadingSeparatorOfAnAbsoluteName) {
   const std::string at_limit = "/" + typed_of_length(PATH_LIMIT - 1);
-  const NameOutcome accepted = normalise_name(at_limit, "/work");
+  const NameOutcome accepted = normalise_without_drives(at_limit, "/work");
   EXPECT_EQ(accepted.error, ok);
   EXPECT_EQ(accepted.normalised.name.size(), PATH_LIMIT);
-  EXPECT_EQ(normalise_name("/" + typed_of_length(PATH_LIMIT), "/work").error,
+  EXPECT_EQ(normalise_without_drives("/" + typed_of_length(PATH_LIMIT), "/work").error,
             bad);
 }
 
@@ -255,20 +261,20 @@ TEST(NormaliseName, PathLimitCountsTheResultNotTheTyping) {
   };
   for (const Limit& limit : limits) {
     SCOPED_TRACE(describe(limit.typed, limit.cwd));
-    EXPECT_EQ(normalise_name(limit.typed, limit.cwd).error, limit.error);
+    EXPECT_EQ(normalise_without_drives(limit.typed, limit.cwd).error, limit.error);
   }
-  EXPECT_EQ(normalise_name("../" + fits, "/a/b").normalised.name, "/a/" + fits);
+  EXPECT_EQ(normalise_without_drives("../" + fits, "/a/b").normalised.name, "/a/" + fits);
 }
 
 TEST(NormaliseName, UnreadableWorkingDirectory) {
   for (const std::string typed : {"GAME.DSK", "", ".", "..", "A\t"}) {
     SCOPED_TRACE(typed);
-    const NameOutcome outcome = normalise_name(typed, "");
+    const NameOutcome outcome = normalise_without_drives(typed, "");
     EXPECT_EQ(outcome.error, no_device);
     EXPECT_EQ(outcome.normalised, NormalisedName{});
   }
   // An absolute name never needs it.
-  const NameOutcome absolute = normalise_name("\\game.dsk", "");
+  const NameOutcome absolute = normalise_without_drives("\\game.dsk", "");
   EXPECT_EQ(absolute.error, ok);
   EXPECT_EQ(absolute.normalised,
             (NormalisedName{"/GAME.DSK", {"/", {"game.dsk"}}}));

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -94,21 +101,22 @@ std::unique_ptr<Speaker> fake(SpeakerLog& log) {
   return std::make_unique<FakeSpeaker>(log);
 }
 
-const std::vector<ToneStep> ALERT = note_schedule(ALERT_NOTE);
+const std::array<ToneStep, 2> ALERT = alert_tone_steps();
 // Far longer than any test waits.
 const std::vector<ToneStep> LONG_NOTE = {{131, 9108, 5000}, {0, 0, 4}};
 
-TEST(PosixToneGenerator, PlayReturnsWhileTheNoteIsStillToSound) {
+// The tone has started when play() returns, even if the end of the run
+// silences it right after.
+TEST(PosixToneGenerator, FirstStepSoundsBeforePlayReturns) {
   SpeakerLog log;
   PosixToneGenerator tone(fake(log));
-  log.hold();  // the note cannot get past its start until released
   tone.play(ALERT);
-  EXPECT_TRUE(log.calls().empty());
-  log.release();
-  const auto calls = log.wait_for(2);
-  ASSERT_EQ(calls.size(), 2U);
+  const auto calls = log.calls();
+  ASSERT_EQ(calls.size(), 1U);
   EXPECT_TRUE(calls[0].sound);
-  EXPECT_FALSE(calls[1].sound);
+  EXPECT_EQ(calls[0].hz, 131U);
+  tone.silence();
+  EXPECT_FALSE(log.calls().back().sound);
 }
 
 TEST(PosixToneGenerator, AlertNoteSoundsThenFallsQuietByItself) {
@@ -202,17 +210,36 @@ TEST(PosixToneGenerator, PlayWhilePlayingCutsTheFirstTone) {
   EXPECT_EQ(log.calls().size(), 4U);
 }
 
-TEST(PosixToneGenerator, StepsNeedNotOutlivePlay) {
-  SpeakerLog log;
-  PosixToneGenerator tone(fake(log));
-  {
-    std::vector<ToneStep> steps = {{131, 9108, 5}, {0, 0, 1}};
-    tone.play(steps);
-    steps.assign(2, ToneStep{999, 1, 1});
+// Under an address-space limit that leaves no room for a thread's default
+// stack of megabytes, the timer thread still starts and the note ends by
+// itself.
+TEST(PosixToneGenerator, TimerThreadStartsUnderATightAddressSpaceLimit) {
+  if (const char* why = std::getenv("VORTALIX_SKIP_MEMORY_LIMIT")) GTEST_SKIP() << why;
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
+                        2 * 1024 * 1024;
+    const rlimit limit{room, room};
+    if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+    SpeakerLog log;
+    PosixToneGenerator tone(fake(log));
+    tone.play(ALERT);
+    const auto calls = log.wait_for(2);
+    ::_exit(calls.size() == 2 && calls[0].sound && !calls[1].sound ? 0 : 1);
   }
-  const auto calls = log.wait_for(2);
-  ASSERT_EQ(calls.size(), 2U);
-  EXPECT_EQ(calls[0].hz, 131U);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the note did not end by itself; 2: no limit set";
 }
 
 TEST(PosixToneGenerator, DestroyedWhilePlayingLeavesTheSpeakerQuiet) {
@@ -227,6 +254,15 @@ TEST(PosixToneGenerator, DestroyedWhilePlayingLeavesTheSpeakerQuiet) {
   EXPECT_FALSE(calls.back().sound);
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(log.calls().size(), calls.size());
+}
+
+// Where the speaker is looked for, spelt out: a mistyped path would leave
+// every machine silent without a word.
+TEST(HostSpeaker, LooksWhereLinuxKeepsItsSpeakers) {
+  const std::array<std::string_view, 3> consoles{"/dev/tty", "/dev/tty0", "/dev/console"};
+  EXPECT_EQ(CONSOLE_SPEAKER_PATHS, consoles);
+  EXPECT_EQ(PC_SPEAKER_EVENT_PATH, "/dev/input/by-path/platform-pcspkr-event-spkr");
+  EXPECT_EQ(INPUT_DEVICE_DIRECTORY, "/dev/input");
 }
 
 TEST(PosixToneGenerator, HostSpeakerCanBeStartedAndStopped) {

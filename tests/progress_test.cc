@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "run/size_constants.h"
 #include "support/expected_output.h"
 #include "support/fake_host.h"
 
@@ -17,19 +18,17 @@ const std::vector<int> SHOWN_AFTER_PIECES_2_TO_29 = {
     54, 57, 61, 64, 67, 71, 74, 77, 81, 84, 88, 91, 94, 98};
 
 TEST(ProgressPercentage, CutsTheFractionForEveryPiece) {
-  const SizeConstants sizes = make_size_constants();
   std::vector<int> shown;
   for (int piece = 2; piece <= 29; ++piece)
-    shown.push_back(progress_percentage(static_cast<float>(piece), sizes));
+    shown.push_back(progress_percentage(static_cast<float>(piece)));
   EXPECT_EQ(shown, SHOWN_AFTER_PIECES_2_TO_29);
 }
 
 TEST(ProgressPercentage, TheFinalQuotientGives100AndTheLastPieceNumberWould101) {
-  const SizeConstants sizes = make_size_constants();
-  const float final_quotient = sizes.DSK_IMAGE_SIZE / sizes.RECORD_LENGTH;
+  const float final_quotient = DSK_IMAGE_SIZE / RECORD_LENGTH;
   EXPECT_FLOAT_EQ(final_quotient, 29.49124f);
-  EXPECT_EQ(progress_percentage(final_quotient, sizes), 100);
-  EXPECT_EQ(progress_percentage(30.0f, sizes), 101);
+  EXPECT_EQ(progress_percentage(final_quotient), 100);
+  EXPECT_EQ(progress_percentage(30.0f), 101);
 }
 
 std::string after_banner(const FakeHost& host) {

@@ -7,8 +7,9 @@
 #include "convert/file_open.h"
 #include "convert/output_block.h"
 #include "convert/progress.h"
-#include "driver/run.h"
 #include "failure/failure_dispatch.h"
+#include "run/run.h"
+#include "run/size_constants.h"
 
 namespace vortalix {
 
@@ -22,10 +23,10 @@ struct PieceLayout {
   std::size_t last_piece_length;
 };
 
-PieceLayout piece_layout(const SizeConstants& sizes) {
-  const auto record = static_cast<std::uint32_t>(sizes.RECORD_LENGTH);
-  const auto dsk = static_cast<std::uint32_t>(sizes.DSK_IMAGE_SIZE);
-  const auto header = static_cast<std::uint32_t>(sizes.HEADER_LENGTH);
+constexpr PieceLayout piece_layout() {
+  const auto record = static_cast<std::uint32_t>(RECORD_LENGTH);
+  const auto dsk = static_cast<std::uint32_t>(DSK_IMAGE_SIZE);
+  const auto header = static_cast<std::uint32_t>(HEADER_LENGTH);
   return {dsk / record, record, header, record - header, dsk % record};
 }
 
@@ -41,7 +42,7 @@ void append_copy(Run& run, std::size_t offset, std::size_t length) {
 }  // namespace
 
 void convert_image(Run& run, std::string_view input_name, std::string_view output_name) {
-  const PieceLayout layout = piece_layout(run.sizes);
+  constexpr PieceLayout layout = piece_layout();
 
   open_file(run, FileRole::existence_check, input_name);
   close_all_files(run);

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace vortalix {
 namespace {
 
@@ -21,23 +23,29 @@ constexpr bool is_refused(unsigned char c) {
   }
 }
 
-constexpr char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+// The length of the root at the start of a host directory: "/", or "X:\"
+// on a host with drives.
+std::size_t root_length(const std::string& directory, const NamingRules& rules) {
+  return rules.drives ? std::min<std::size_t>(directory.size(), 3) : 1;
 }
 
-void drop_trailing_slashes(std::string& directory) {
-  while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+void drop_trailing_separators(std::string& directory, const NamingRules& rules) {
+  while (directory.size() > root_length(directory, rules) &&
+         is_separator(directory.back()))
+    directory.pop_back();
 }
 
 // A ".." that has no typed component left to drop climbs the start
-// directory. This is lexical; the working directory the host reports holds
+// directory. This is lexical; the current directory the host reports holds
 // no symbolic links, so its lexical parent is its real one. False above the
 // root.
-bool climb(std::string& directory) {
-  const auto slash = directory.rfind('/');
-  if (directory == "/" || slash == std::string::npos) return false;
-  directory.erase(slash == 0 ? 1 : slash);
-  drop_trailing_slashes(directory);
+bool climb(std::string& directory, const NamingRules& rules) {
+  const std::size_t root = root_length(directory, rules);
+  if (directory.size() <= root) return false;
+  std::size_t cut = directory.find_last_of("/\\");
+  if (cut == std::string::npos || cut < root) cut = root;
+  directory.erase(cut);
+  drop_trailing_separators(directory, rules);
   return true;
 }
 
@@ -90,21 +98,31 @@ bool take(Component& part, char c) {
 
 }  // namespace
 
-NameOutcome normalise_name(std::string_view typed,
-                           std::string_view current_directory) {
+NameHost host_without_drives(std::string working_directory) {
+  return {{false, '/'}, 0, [directory = std::move(working_directory)](char) {
+            return directory;
+          }};
+}
+
+NameOutcome normalise_name(std::string_view typed, const NameHost& host) {
   const auto refuse = [](ErrorNumber number) {
     return NameOutcome{number, {}};
   };
-  // This host has no drives.
-  if (typed.size() >= 2 && typed[1] == ':') {
-    return refuse(error::device_unavailable);
-  }
+  const NamingRules& rules = host.rules;
+  const bool names_drive = typed.size() >= 2 && typed[1] == ':';
+  if (names_drive && !rules.drives) return refuse(error::device_unavailable);
+  const char drive = names_drive ? ascii_upper(typed[0]) : host.current_drive;
+  if (names_drive) typed.remove_prefix(2);
+  // The drive's own spelling of its root; a host without drives has one.
+  const std::string root = rules.drives ? std::string{drive, ':', rules.separator}
+                                        : std::string(1, rules.separator);
+
   const bool absolute = !typed.empty() && is_separator(typed.front());
-  std::string start = "/";
+  std::string start = root;
   if (!absolute) {
-    if (current_directory.empty()) return refuse(error::device_unavailable);
-    start = current_directory;
-    drop_trailing_slashes(start);
+    start = host.current_directory(drive);
+    if (start.empty()) return refuse(error::device_unavailable);
+    drop_trailing_separators(start, rules);
   }
 
   std::vector<Component> kept;
@@ -117,7 +135,7 @@ NameOutcome normalise_name(std::string_view typed,
       kept.push_back(std::move(done));
       return true;
     }
-    if (kept.empty()) return climb(start);
+    if (kept.empty()) return climb(start, rules);
     kept.pop_back();
     return true;
   };
@@ -135,20 +153,23 @@ NameOutcome normalise_name(std::string_view typed,
   NameOutcome outcome;
   std::string tail;
   for (Component& component : kept) {
-    if (!tail.empty()) tail += '/';
-    for (const char c : component.text) tail += upper(c);
+    if (!tail.empty()) tail += rules.separator;
+    for (const char c : component.text) tail += ascii_upper(c);
     outcome.normalised.path.components.push_back(std::move(component.text));
   }
   // Only what was typed counts, after "." and ".." are resolved, so a ".."
-  // climbing into the working directory neither costs nor frees room. The
-  // leading separator of an absolute name was typed and counts too.
-  if (tail.size() + (absolute ? 1 : 0) > PATH_LIMIT) {
+  // climbing into the current directory neither costs nor frees room. The
+  // drive and the leading separator of an absolute name were typed and
+  // count too.
+  const std::size_t typed_prefix = (names_drive ? 2 : 0) + (absolute ? 1 : 0);
+  if (tail.size() + typed_prefix > PATH_LIMIT) {
     return refuse(error::bad_file_name);
   }
   std::string& name = outcome.normalised.name;
   name = start;
+  if (rules.drives) name[0] = ascii_upper(name[0]);
   if (!tail.empty()) {
-    if (name != "/") name += '/';
+    if (!is_separator(name.back())) name += rules.separator;
     name += tail;
   }
   outcome.normalised.path.start = std::move(start);

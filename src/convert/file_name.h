@@ -3,20 +3,37 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
-#include "failure/error_number.h"
 #include "platform/platform.h"
+#include "run/error_number.h"
 
 namespace vortalix {
 
 // The most characters that a typed name may bring into its normalised name.
 inline constexpr std::size_t PATH_LIMIT = 129;
 
+// What the rules need of the host a name is taken on.
+struct NameHost {
+  NamingRules rules;
+  char current_drive = 0;  // 0 on a host without drives
+  // The current directory of a drive (the only one where there are no
+  // drives), as the host spells it; empty when it cannot be read. Asked only
+  // for a name that does not start at a root.
+  std::function<std::string(char drive)> current_directory;
+};
+
+// A host without drives, whose names use "/", in the given working
+// directory.
+NameHost host_without_drives(std::string working_directory);
+
 struct NormalisedName {
-  // The absolute host path with "/" between components: the directory it
-  // starts from as the host spells it, then the typed components upper-cased.
+  // The absolute host path with the host's separator between components:
+  // the directory it starts from as the host spells it (a drive's
+  // "X:" first where the host has drives), then the typed components
+  // upper-cased.
   std::string name;
   // The same file for the file system: the directory it starts from (after
   // any ".." that climbed out of the typed part), then the typed components
@@ -31,12 +48,11 @@ struct NameOutcome {
   NormalisedName normalised;
 };
 
-// current_directory is the working directory as the host spells it, empty
-// when it cannot be read. Reserved device names are the caller's to catch
-// first. Errors: device_unavailable for a drive ("C:...") or a relative name
-// without a readable working directory; bad_file_name for a name the rules
-// refuse. On an error, normalised is left empty.
-NameOutcome normalise_name(std::string_view typed,
-                           std::string_view current_directory);
+// Reserved device names are the caller's to catch first. Errors:
+// device_unavailable for a drive on a host without drives, or a relative
+// name whose drive's current directory cannot be read (a drive that does not
+// exist); bad_file_name for a name the rules refuse. On an error, normalised
+// is left empty.
+NameOutcome normalise_name(std::string_view typed, const NameHost& host);
 
 }  // namespace vortalix

@@ -4,40 +4,15 @@
 
 #include "convert/file_name.h"
 #include "convert/output_block.h"
-#include "driver/run.h"
+#include "convert/reserved_device.h"
 #include "failure/failure_dispatch.h"
+#include "failure/fault_numbers.h"
+#include "run/run.h"
+#include "run/size_constants.h"
 
 namespace vortalix {
 
 namespace {
-
-// What each open makes of the file system's answer. The DSK image's
-// fall-backs and the creation of a missing raw image are handled before a
-// fault gets here.
-ErrorNumber open_failure_number(FileRole role, Fault fault) {
-  if (ErrorNumber device = device_condition_number(fault); device != error::none)
-    return device;
-  switch (fault) {
-    case Fault::not_found: return error::file_not_found;
-    case Fault::path_not_found: return error::path_not_found;
-    case Fault::access_denied: return error::path_file_access_error;
-    case Fault::no_room: return error::too_many_files;
-    default:
-      switch (role) {
-        case FileRole::existence_check: return error::file_not_found;
-        case FileRole::dsk_image: return error::path_file_access_error;
-        case FileRole::raw_image: return error::too_many_files;
-      }
-  }
-  return error::device_io_error;
-}
-
-ErrorNumber create_failure_number(Fault fault) {
-  if (ErrorNumber device = device_condition_number(fault); device != error::none)
-    return device;
-  if (fault == Fault::access_denied) return error::path_file_access_error;
-  return error::too_many_files;
-}
 
 // Any denial of the DSK image's wider access, a read-only medium or a busy
 // file included, lets it fall back to less.
@@ -82,20 +57,38 @@ Handle open_in_file_system(Run& run, FileRole role, const HostPath& path) {
   return opened.handle;
 }
 
-// The DSK image under another name: a link, or another spelling.
-void refuse_same_file(Run& run, Handle handle, const OpenFile& candidate) {
+// A handle that has not reached the run's files yet is closed before the
+// failure is raised: nothing is left open that no one would close. What its
+// close says adds nothing to the failure.
+[[noreturn]] void refuse_handle(Run& run, Handle handle, ErrorNumber number) {
+  static_cast<void>(run.platform.files.close(handle));
+  raise_failure(run, number);
+}
+
+// The DSK image under another name: a link, or another spelling. A handle
+// whose identity cannot be told is the same as no other.
+bool is_open_dsk_image(const Run& run, const std::optional<FileIdentity>& identity) {
   const OpenFile* image = run.files.find(FileRole::dsk_image);
-  if (image == nullptr || image->handle < 0) return;
-  if (image->identity == candidate.identity) {
-    // Closed before anything is written or cut: the input stays as it was.
-    run.platform.files.close(handle);
-    raise_failure(run, error::file_already_open);
+  return image != nullptr && image->handle >= 0 && image->identity && identity &&
+         *image->identity == *identity;
+}
+
+// The role is free by construction: each open comes once, after the file
+// before it in that role was closed. Should it not be, the table's
+// bookkeeping is broken.
+OpenFile& add_to_run(Run& run, OpenFile file) {
+  const Handle handle = file.handle;
+  OpenFile* added = run.files.add(std::move(file));
+  if (added == nullptr) {
+    if (handle >= 0) refuse_handle(run, handle, error::file_table_corrupt);
+    raise_failure(run, error::file_table_corrupt);
   }
+  return *added;
 }
 
 void take_buffer(Run& run, OpenFile& file) {
   file.buffer_size = file.role == FileRole::dsk_image
-                         ? static_cast<std::size_t>(run.sizes.RECORD_LENGTH)
+                         ? static_cast<std::size_t>(RECORD_LENGTH)
                          : file.role == FileRole::raw_image ? OUTPUT_BLOCK_SIZE
                                                             : CHECK_BUFFER_SIZE;
   file.buffer = run.platform.memory.allocate(file.buffer_size);
@@ -114,15 +107,12 @@ void open_serial_port(Run& run, FileRole role, DeviceWord word) {
     if (const OpenFile* open = run.files.find(other); open && open->device == word)
       raise_failure(run, error::file_already_open);
   Opened port = run.platform.files.open_serial_port(word == DeviceWord::com1 ? 1 : 2);
-  if (port.fault != Fault::none) {
-    ErrorNumber number = device_condition_number(port.fault);
-    raise_failure(run, number != error::none ? number : error::device_unavailable);
-  }
+  if (port.fault != Fault::none) raise_failure(run, serial_port_failure_number(port.fault));
   OpenFile file;
   file.role = role;
   file.handle = port.handle;
   file.device = word;
-  OpenFile& opened = run.files.add(std::move(file));
+  OpenFile& opened = add_to_run(run, std::move(file));
   take_buffer(run, opened);
   switch_device_to_raw(run, opened);
 }
@@ -146,7 +136,7 @@ void open_device(Run& run, FileRole role, DeviceWord word) {
   file.role = role;
   file.device = word;
   file.character_device = true;
-  take_buffer(run, run.files.add(std::move(file)));
+  take_buffer(run, add_to_run(run, std::move(file)));
 }
 
 }  // namespace
@@ -155,8 +145,10 @@ void open_file(Run& run, FileRole role, std::string_view typed_name) {
   if (typed_name.empty()) raise_failure(run, error::bad_file_name_or_number);
   if (auto word = reserved_device(typed_name)) return open_device(run, role, *word);
 
-  NameOutcome name =
-      normalise_name(typed_name, run.platform.files.current_directory());
+  FileSystem& files = run.platform.files;
+  const NameHost host{files.naming(), files.current_drive(),
+                      [&files](char drive) { return files.current_directory(drive); }};
+  NameOutcome name = normalise_name(typed_name, host);
   if (name.error != error::none) raise_failure(run, name.error);
 
   OpenFile file;
@@ -170,14 +162,22 @@ void open_file(Run& run, FileRole role, std::string_view typed_name) {
       raise_failure(run, error::file_already_open);
   }
 
-  Handle handle = open_in_file_system(run, role, name.normalised.path);
+  const Handle handle = open_in_file_system(run, role, name.normalised.path);
   file.handle = handle;
-  file.identity = run.platform.files.identity(handle);
-  if (role == FileRole::raw_image) refuse_same_file(run, handle, file);
+  file.identity = files.identity(handle);
+  // Closed before anything is written or cut: the input stays as it was.
+  if (role == FileRole::raw_image && is_open_dsk_image(run, file.identity))
+    refuse_handle(run, handle, error::file_already_open);
+  // A terminal that a person types on is the keyboard, as "KYBD:" is: it
+  // can be checked for, but gives no records, and nothing switches it to
+  // raw mode. As the raw image it is a character device like any other.
+  const bool keyboard = role != FileRole::raw_image && files.is_keyboard(handle);
+  if (keyboard && role == FileRole::dsk_image)
+    refuse_handle(run, handle, error::bad_file_mode);
 
-  OpenFile& opened = run.files.add(std::move(file));
+  OpenFile& opened = add_to_run(run, std::move(file));
   take_buffer(run, opened);
-  switch_device_to_raw(run, opened);
+  if (!keyboard) switch_device_to_raw(run, opened);
 }
 
 }  // namespace vortalix

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "convert/open_files.h"
+#include "run/open_files.h"
 
 namespace vortalix {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <limits>
 
-#include "convert/io_failure.h"
-#include "driver/run.h"
 #include "failure/failure_dispatch.h"
+#include "failure/fault_numbers.h"
+#include "run/run.h"
 
 namespace vortalix {
 
@@ -28,50 +28,54 @@ Transferred write_to_device(FileSystem& files, Handle handle,
   return total;
 }
 
-[[noreturn]] void fail_write(Run& run, OpenFile& raw_image, Fault fault) {
+ErrorNumber block_failure(Run& run, OpenFile& raw_image, Fault fault) {
   if (fault == Fault::disk_full) {
     // Closed at once, so that the end of the run does not try the block
-    // again; what it held is lost.
+    // again; what it held is lost. Its close can add nothing to the report.
     std::optional<OpenFile> file = run.files.take(FileRole::raw_image);
-    if (file && file->handle >= 0) run.platform.files.close(file->handle);
+    if (file && file->handle >= 0)
+      static_cast<void>(run.platform.files.close(file->handle));
   } else {
-    raw_image.block_fill = 0;  // counts as written, never tried again
+    // Counts as written and is never tried again; a stop comes only once
+    // the write has done its work.
+    raw_image.block_fill = 0;
   }
-  raise_failure(run, transfer_failure_number(fault));
+  return transfer_failure_number(fault);
+}
+
+Fault write_block_bytes(Run& run, OpenFile& raw_image) {
+  FileSystem& files = run.platform.files;
+  const std::span block(raw_image.buffer.get(), raw_image.block_fill);
+  if (raw_image.character_device) return write_to_device(files, raw_image.handle, block).fault;
+  if (!raw_image.cut) {
+    raw_image.cut = true;
+    if (Fault cut = files.write(raw_image.handle, {}).fault; cut != Fault::none) return cut;
+  }
+  if (block.empty()) return Fault::none;
+  Transferred sent = files.write(raw_image.handle, block);
+  if (sent.fault == Fault::none && sent.count < block.size()) return Fault::disk_full;
+  return sent.fault;
 }
 
 }  // namespace
 
-void write_out_block(Run& run, OpenFile& raw_image) {
-  FileSystem& files = run.platform.files;
-  if (raw_image.handle < 0) {
-    raw_image.block_fill = 0;
-    return;
+ErrorNumber write_out_block(Run& run, OpenFile& raw_image) {
+  // A device word has nothing of the host behind it to write to.
+  if (raw_image.handle >= 0) {
+    if (Fault fault = write_block_bytes(run, raw_image); fault != Fault::none)
+      return block_failure(run, raw_image, fault);
   }
-  if (raw_image.character_device) {
-    Transferred sent = write_to_device(
-        files, raw_image.handle, std::span(raw_image.buffer.get(), raw_image.block_fill));
-    if (sent.fault != Fault::none) fail_write(run, raw_image, sent.fault);
-    raw_image.block_fill = 0;
-    return;
-  }
-  if (!raw_image.cut) {
-    raw_image.cut = true;
-    Transferred cut = files.write(raw_image.handle, {});
-    if (cut.fault != Fault::none) fail_write(run, raw_image, cut.fault);
-  }
-  if (raw_image.block_fill == 0) return;
-  const std::size_t wanted = raw_image.block_fill;
-  Transferred sent = files.write(raw_image.handle, std::span(raw_image.buffer.get(), wanted));
-  if (sent.fault == Fault::none && sent.count < wanted) sent.fault = Fault::disk_full;
-  if (sent.fault != Fault::none) fail_write(run, raw_image, sent.fault);
   raw_image.block_fill = 0;
+  return error::none;
 }
 
 void append_to_raw_image(Run& run, std::span<const std::byte> bytes) {
   while (!bytes.empty()) {
     OpenFile& raw_image = *run.files.find(FileRole::raw_image);
-    if (raw_image.block_fill == raw_image.buffer_size) write_out_block(run, raw_image);
+    if (raw_image.block_fill == raw_image.buffer_size) {
+      if (ErrorNumber failed = write_out_block(run, raw_image); failed != error::none)
+        raise_failure(run, failed);
+    }
     const std::size_t room = raw_image.buffer_size - raw_image.block_fill;
     const std::size_t taken = std::min(room, bytes.size());
     std::memcpy(raw_image.buffer.get() + raw_image.block_fill, bytes.data(), taken);

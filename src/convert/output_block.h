@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "run/error_number.h"
+
 namespace vortalix {
 
 struct Run;
@@ -18,8 +20,10 @@ inline constexpr std::size_t OUTPUT_BLOCK_SIZE = 512;
 void append_to_raw_image(Run& run, std::span<const std::byte> bytes);
 
 // Writes out what the block holds, cutting the file to zero length first if
-// nothing has been written yet.
-void write_out_block(Run& run, OpenFile& raw_image);
+// nothing has been written yet. Returns the failure instead of raising it,
+// since the end of the run writes the block out too. After a full disk the
+// raw image has been taken out of the run's files and closed.
+[[nodiscard]] ErrorNumber write_out_block(Run& run, OpenFile& raw_image);
 
 // Reads record n (from 1) into the DSK image's record buffer; what lies past
 // the end of the file reads as zero bytes.

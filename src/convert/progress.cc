@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "driver/run.h"
+#include "run/run.h"
+#include "run/size_constants.h"
 
 namespace vortalix {
 
@@ -18,8 +19,8 @@ void redraw(Run& run, int percentage) {
 }
 }  // namespace
 
-int progress_percentage(float x, const SizeConstants& sizes) {
-  const float scaled = x * 100.0f * sizes.RECORD_LENGTH;
+int progress_percentage(float x) {
+  const float scaled = x * 100.0f * RECORD_LENGTH;
   return static_cast<int>(std::floor(scaled / PERCENT_DIVISOR));
 }
 
@@ -31,14 +32,14 @@ std::string percentage_item(int percentage) {
 }
 
 void show_progress(Run& run, int piece_number) {
-  redraw(run, progress_percentage(static_cast<float>(piece_number), run.sizes));
+  redraw(run, progress_percentage(static_cast<float>(piece_number)));
 }
 
 void show_final_progress(Run& run) {
   // From the sizes, not from the number of the last piece, which would say
   // 101.
-  const float final_quotient = run.sizes.DSK_IMAGE_SIZE / run.sizes.RECORD_LENGTH;
-  redraw(run, progress_percentage(final_quotient, run.sizes));
+  constexpr float FINAL_QUOTIENT = DSK_IMAGE_SIZE / RECORD_LENGTH;
+  redraw(run, progress_percentage(FINAL_QUOTIENT));
   run.console.write_line_end();
 }
 

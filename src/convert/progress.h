@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "driver/size_constants.h"
 
 namespace vortalix {
 
@@ -11,7 +10,7 @@ struct Run;
 
 // floor(x * 100 * RECORD_LENGTH / 737280), worked out left to right in
 // floating point; x is a piece number or the final quotient.
-int progress_percentage(float x, const SizeConstants& sizes);
+int progress_percentage(float x);
 
 // The number item: a blank, the digits, a blank. "%" follows as an item of
 // its own.

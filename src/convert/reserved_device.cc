@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/ascii.h"
+
 namespace vortalix {
 
 namespace {
@@ -13,17 +15,12 @@ constexpr std::array<std::pair<std::string_view, DeviceWord>, 9> DEVICE_WORDS{{
     {"COM1", DeviceWord::com1}, {"COM2", DeviceWord::com2},
     {"PIPE", DeviceWord::pipe},
 }};
-
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 0x20) : c; }
 }  // namespace
 
 std::optional<DeviceWord> reserved_device(std::string_view name) {
   if (name.size() < 5 || name[4] != ':') return std::nullopt;
-  for (const auto& [word, device] : DEVICE_WORDS) {
-    bool same = true;
-    for (std::size_t i = 0; i < 4; ++i) same = same && upper_ascii(name[i]) == word[i];
-    if (same) return device;
-  }
+  for (const auto& [word, device] : DEVICE_WORDS)
+    if (equal_ignoring_ascii_case(name.substr(0, 4), word)) return device;
   return std::nullopt;
 }
 

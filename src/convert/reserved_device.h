@@ -1,15 +1,12 @@
 // Names that stand for one of the system's devices rather than a file.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string_view>
 
-namespace vortalix {
+#include "run/open_files.h"
 
-enum class DeviceWord : std::uint8_t {
-  kybd, scrn, cons, lpt1, lpt2, lpt3, com1, com2, pipe,
-};
+namespace vortalix {
 
 // A name of at least five characters whose fifth is ":" and whose first four
 // are a device word, in any case.

@@ -1,6 +1,18 @@
 #include "driver/command_tail.h"
 
+#include "platform/ascii.h"
+
 namespace vortalix {
+
+std::string command_line_of(std::span<const char* const> arguments) {
+  std::string line;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) line += ' ';
+    line += arguments[i];
+  }
+  line += '\r';
+  return line;
+}
 
 CommandTail read_command_tail(std::string_view command_line) {
   // Only the blank is skipped: a leading tab belongs to the tail.
@@ -12,8 +24,7 @@ CommandTail read_command_tail(std::string_view command_line) {
   CommandTail tail;
   tail.typed.assign(rest);
   tail.text.assign(rest);
-  for (char& c : tail.text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+  for (char& c : tail.text) c = ascii_upper(c);
   return tail;
 }
 

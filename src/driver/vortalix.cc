@@ -6,50 +6,69 @@
 #include "driver/command_tail.h"
 #include "driver/console_texts.h"
 #include "driver/output_name.h"
-#include "driver/run.h"
+#include "driver/run_end.h"
 #include "failure/failure_dispatch.h"
 #include "failure/failure_handler.h"
+#include "run/run.h"
 
 namespace vortalix {
 
 namespace {
 
+// The heap is asked for memory by the tool's own strings as well. When it
+// refuses, the run fails with 14 instead of an exception, which would need
+// memory of its own.
+Run* run_of_strings = nullptr;
+std::new_handler previous_new_handler = nullptr;
+
+void strings_out_of_memory() {
+  raise_failure(*run_of_strings, error::out_of_string_space);
+}
+
+// Every path of the run ends here, once: after the completion lines, after
+// the usage line, and from raise_failure. A failure is told first; then the
+// end of the run, and the process ends with the run's exit status. A failure
+// that strikes while the run is already ending comes back here for what is
+// left of the end.
+[[noreturn]] void conclude(Run& run) {
+  if (!run.failure.ending) {
+    run.failure.ending = true;
+    report_failure(run);
+  }
+  end_the_run(run);
+  std::set_new_handler(previous_new_handler);
+  run_of_strings = nullptr;
+  Session& session = run.platform.session;
+  end_process(session, exit_status_for(run.failure.first, session.stop_signal()));
+}
+
 [[noreturn]] void main_flow(Run& run) {
-  CommandTail tail = read_command_tail(run.platform.command_line);
-  run.sizes = make_size_constants();
+  const CommandTail tail = read_command_tail(command_line_of(run.platform.arguments));
   install_failure_handler(run, failure_handler);
 
   for (std::string_view line : BANNER) run.console.write_line(line);
   if (tail.text.empty()) {
     run.console.write_line(USAGE_LINE);
-    end_the_run(run);
+    conclude(run);
   }
 
   // Looked up and created in the spelling typed; the rules upper-case it.
   const std::string raw_image_name = output_name(tail.typed);
-  const std::string dsk_image_name = read_command_tail(run.platform.command_line).typed;
-  convert_image(run, dsk_image_name, raw_image_name);
+  convert_image(run, tail.typed, raw_image_name);
 
   run.console.write_line("");
   run.console.write_line(DONE_LINE);
-  end_the_run(run);
+  conclude(run);
 }
 
 }  // namespace
 
-int run_vortalix(Platform& platform) {
-  Run run(platform);
-  platform.break_key.switch_off();
-  try {
-    try {
-      main_flow(run);
-    } catch (const std::bad_alloc&) {
-      // The tool's own strings ran out of memory.
-      raise_failure(run, error::out_of_string_space);
-    }
-  } catch (const RunEnded& ended) {
-    return ended.exit_status;
-  }
+void run_vortalix(Platform& platform) {
+  Run run(platform, conclude);
+  platform.session.take_over();
+  run_of_strings = &run;
+  previous_new_handler = std::set_new_handler(strings_out_of_memory);
+  main_flow(run);
 }
 
 }  // namespace vortalix

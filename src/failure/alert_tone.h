@@ -1,22 +1,21 @@
-// The alert tone that the failure handler sounds: one short low note, kept as
-// note text and turned into timed tone steps here.
+// The alert tone that the failure handler sounds: one short low note.
 #pragma once
 
+#include <array>
 #include <string_view>
-#include <vector>
 
 #include "platform/platform.h"
 
 namespace vortalix {
 
-// A thirty-second note C in octave 1.
+// The note as the tool keeps it: length 32 (a thirty-second note), octave 1,
+// note C. It is the only note ever played, so only its meaning is built.
 inline constexpr std::string_view ALERT_NOTE = "l32o1c";
 
-// The tone steps of note text made of L<length> (1 to 64), O<octave> (0 to 6)
-// and the note letters A to G, in either case, played at 120 quarter notes a
-// minute with seven eighths of each note sounding. Each note gives a sounding
-// step and a silent one. Text with anything else in it gives no steps.
-std::vector<ToneStep> note_schedule(std::string_view text);
+// Its tone steps, worked out from what the note says: 131 Hz (C of the top
+// octave, 4186 Hz, five octaves down with the last bit shifted out added),
+// at 120 quarter notes a minute with seven eighths of the note sounding.
+std::array<ToneStep, 2> alert_tone_steps();
 
 // Starts the alert note on the generator and returns without waiting for it.
 void sound_alert_tone(ToneGenerator& tone);

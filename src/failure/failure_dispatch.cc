@@ -1,69 +1,93 @@
 #include "failure/failure_dispatch.h"
 
-#include <cstdio>
-#include <string_view>
+#include <cstdint>
 
-#include "driver/run.h"
+#include "failure/condition_text.h"
+#include "run/run.h"
 
 namespace vortalix {
+
+namespace {
+
+void record(FailureState& state, ErrorNumber number, CallerPlace caller) {
+  state.current = number;
+  if (state.first == error::none) state.first = number;
+  state.place = failure_place(caller);
+}
+
+}  // namespace
 
 void install_failure_handler(Run& run, FailureHandler handler) {
   run.failure.handler = handler;
 }
 
-void raise_failure(Run& run, ErrorNumber number, const char* file, unsigned line) {
-  FailureState& state = run.failure;
-  state.current = number;
-  if (state.first == error::none) state.first = number;
-  state.place = failure_place(file, line);
+void raise_failure(Run& run, ErrorNumber number, CallerPlace caller) {
+  if (run.failure.ending) {
+    // The run is ending already: only the rest of its end is left to do.
+    report_late_failure(run, number, caller);
+  } else {
+    record(run.failure, number, caller);
+  }
+  run.conclude(run);
+  end_process(run.platform.session, 255);  // not reached: the conclusion ends the run
+}
 
-  if (state.handler != nullptr && !state.active && is_step_failure(number)) {
+void report_late_failure(Run& run, ErrorNumber number, CallerPlace caller) {
+  record(run.failure, number, caller);
+  write_fallback_report(run);
+}
+
+void report_failure(Run& run) {
+  FailureState& state = run.failure;
+  if (state.current == error::none || state.current == error::stop_requested) return;
+  if (handler_takes_failure(state)) {
     state.active = true;
     state.handler(run);
-    end_the_run(run);  // a handler ends the run itself; this is only a guard
+  } else {
+    write_fallback_report(run);
   }
-  // Byte by byte to standard output, past the console's layout.
-  run.platform.console.write(fallback_report_text(number, state.place));
-  end_the_run(run, KeyPrompt::when_on_console);
 }
 
 ErrorNumber current_error_number(const Run& run) { return run.failure.current; }
 
-ErrorNumber device_condition_number(Fault fault) {
-  switch (fault) {
-    case Fault::sharing_violation: return error::permission_denied;
-    case Fault::write_protected: return error::permission_denied;
-    case Fault::no_such_unit: return error::device_unavailable;
-    case Fault::out_of_paper: return error::out_of_paper;
-    case Fault::write_fault: return error::device_fault;
-    case Fault::drive_not_ready: return error::disk_not_ready;
-    case Fault::unknown_medium: return error::disk_media_error;
-    case Fault::device_not_ready: return error::device_timeout;
-    case Fault::device_condition: return error::device_io_error;
-    default: return error::none;
-  }
+bool handler_takes_failure(const FailureState& state) {
+  return state.handler != nullptr && !state.active && is_step_failure(state.current);
 }
 
-FailurePlace failure_place(std::string_view file, unsigned line) {
+FailurePlace failure_place(CallerPlace caller) {
   // The source file's base name folded to 16 bits, and the line.
-  if (auto slash = file.find_last_of('/'); slash != std::string_view::npos)
+  std::string_view file = caller.file;
+  if (auto slash = file.find_last_of("/\\"); slash != std::string_view::npos)
     file.remove_prefix(slash + 1);
   std::uint32_t hash = 2166136261u;
   for (char c : file) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   return {static_cast<std::uint16_t>(hash ^ (hash >> 16)),
-          static_cast<std::uint16_t>(line)};
+          static_cast<std::uint16_t>(caller.line)};
 }
 
-std::string fallback_report_text(ErrorNumber number, FailurePlace place) {
-  char address[10];
-  std::snprintf(address, sizeof address, "%04X:%04X", unsigned{place.segment},
-                unsigned{place.offset});
-  std::string text = "\r\n";
-  text += condition_text(number);
-  text += " in line No line number in module VORTALIX at address ";
-  text += address;
-  text += "\r\n";
-  return text;
+FallbackReport::FallbackReport(ErrorNumber number, FailurePlace place) {
+  const auto append = [this](std::string_view part) {
+    for (char c : part)
+      if (length_ < text_.size()) text_[length_++] = c;
+  };
+  const auto append_hex = [this](std::uint16_t value) {
+    constexpr std::string_view DIGITS = "0123456789ABCDEF";
+    for (int shift = 12; shift >= 0; shift -= 4)
+      if (length_ < text_.size()) text_[length_++] = DIGITS[(value >> shift) & 0xF];
+  };
+  append("\r\n");
+  append(condition_text(number));
+  append(" in line No line number in module VORTALIX at address ");
+  append_hex(place.segment);
+  append(":");
+  append_hex(place.offset);
+  append("\r\n");
+}
+
+void write_fallback_report(Run& run) {
+  const FallbackReport report(run.failure.current, run.failure.place);
+  run.platform.console.write(report.text());
+  run.failure.fallback_reported = true;
 }
 
 }  // namespace vortalix

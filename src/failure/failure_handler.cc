@@ -3,9 +3,9 @@
 #include <array>
 #include <utility>
 
-#include "driver/run.h"
 #include "failure/alert_tone.h"
 #include "failure/failure_dispatch.h"
+#include "run/run.h"
 
 namespace vortalix {
 
@@ -36,7 +36,6 @@ void failure_handler(Run& run) {
   // Wherever the cursor is: behind the percentage when the conversion was
   // under way, at the start of the line below the banner before that.
   run.console.write_line(failure_message(current_error_number(run)));
-  end_the_run(run);
 }
 
 }  // namespace vortalix

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "failure/error_number.h"
+#include "run/error_number.h"
 
 namespace vortalix {
 
@@ -12,7 +12,8 @@ struct Run;
 // The message for an error number, tested in the handler's fixed order.
 std::string_view failure_message(ErrorNumber number);
 
-// Installed before the banner; ends the run.
-[[noreturn]] void failure_handler(Run& run);
+// Installed before the banner and entered once, with the handler active.
+// The run ends as soon as it is done: the end of the run comes next.
+void failure_handler(Run& run);
 
 }  // namespace vortalix

@@ -26,27 +26,33 @@ constexpr std::array<char16_t, 128> UPPER_HALF{
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-void append_utf8(std::string& out, char16_t c) {
+char* put_utf8(char* out, char16_t c) {
   if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
+    *out++ = static_cast<char>(0xC0 | (c >> 6));
   } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0xE0 | (c >> 12));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
   }
-  out += static_cast<char>(0x80 | (c & 0x3F));
+  *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  return out;
 }
 }  // namespace
 
-std::string cp437_to_utf8(std::string_view cp437) {
-  std::string out;
-  out.reserve(cp437.size());
+std::size_t cp437_to_utf8(std::string_view cp437, char* utf8) {
+  char* out = utf8;
   for (char byte : cp437) {
     const auto b = static_cast<std::uint8_t>(byte);
     if (b < 0x80)
-      out += byte;
+      *out++ = byte;
     else
-      append_utf8(out, UPPER_HALF[b - 0x80]);
+      out = put_utf8(out, UPPER_HALF[b - 0x80]);
   }
+  return static_cast<std::size_t>(out - utf8);
+}
+
+std::string cp437_to_utf8(std::string_view cp437) {
+  std::string out(cp437.size() * 3, '\0');
+  out.resize(cp437_to_utf8(cp437, out.data()));
   return out;
 }
 

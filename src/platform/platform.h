@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +35,9 @@ enum class Fault : std::uint8_t {
   unknown_medium,
   device_not_ready,
   device_condition,  // any other condition of a disk or device
+  // A signal asked the run to end while the operation was under way; the
+  // operation itself may have done its work.
+  stop_requested,
 };
 
 enum class Access : std::uint8_t { read, write, read_write };
@@ -46,6 +51,13 @@ struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// What the name rules need to know of the host's names: whether a name may
+// start with a drive ("C:"), and the separator of a normalised name.
+struct NamingRules {
+  bool drives = false;
+  char separator = '/';
 };
 
 // A name as the file system is to look it up: a directory to start from,
@@ -70,24 +82,32 @@ struct Transferred {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // The working directory, as the host spells it; empty when it cannot be
-  // read.
-  virtual std::string current_directory() = 0;
+  [[nodiscard]] virtual NamingRules naming() = 0;
+  // The current drive's letter; 0 on a host without drives.
+  [[nodiscard]] virtual char current_drive() = 0;
+  // The current directory of the drive (the only one where there are no
+  // drives), as the host spells it; empty when it cannot be read or the
+  // drive does not exist.
+  [[nodiscard]] virtual std::string current_directory(char drive) = 0;
   // Opens an existing file; never creates one.
-  virtual Opened open(const HostPath& path, Access access) = 0;
+  [[nodiscard]] virtual Opened open(const HostPath& path, Access access) = 0;
   // Creates an empty file under the typed spelling of its last component.
-  virtual Fault create(const HostPath& path) = 0;
-  virtual Fault seek(Handle handle, std::uint64_t position) = 0;
+  [[nodiscard]] virtual Fault create(const HostPath& path) = 0;
+  [[nodiscard]] virtual Fault seek(Handle handle, std::uint64_t position) = 0;
   // May return fewer bytes than asked at the end of the file.
-  virtual Transferred read(Handle handle, std::span<std::byte> into) = 0;
+  [[nodiscard]] virtual Transferred read(Handle handle, std::span<std::byte> into) = 0;
   // A write of zero bytes cuts the file at its current position.
-  virtual Transferred write(Handle handle, std::span<const std::byte> bytes) = 0;
-  virtual bool is_character_device(Handle handle) = 0;
-  virtual Fault set_raw_mode(Handle handle) = 0;
-  virtual FileIdentity identity(Handle handle) = 0;
-  virtual Fault close(Handle handle) = 0;
+  [[nodiscard]] virtual Transferred write(Handle handle,
+                                          std::span<const std::byte> bytes) = 0;
+  [[nodiscard]] virtual bool is_character_device(Handle handle) = 0;
+  // A terminal that a person types on: the keyboard, not a serial line.
+  [[nodiscard]] virtual bool is_keyboard(Handle handle) = 0;
+  [[nodiscard]] virtual Fault set_raw_mode(Handle handle) = 0;
+  // None when the lookup fails: such a handle is the same as no other.
+  [[nodiscard]] virtual std::optional<FileIdentity> identity(Handle handle) = 0;
+  [[nodiscard]] virtual Fault close(Handle handle) = 0;
   // Serial port 1 or 2; no_such_unit when the machine has none.
-  virtual Opened open_serial_port(int number) = 0;
+  [[nodiscard]] virtual Opened open_serial_port(int number) = 0;
 };
 
 // Standard output and, for the key prompt, standard input. Layout (rows,
@@ -95,12 +115,15 @@ class FileSystem {
 class ConsoleDevice {
  public:
   virtual ~ConsoleDevice() = default;
-  virtual bool output_is_terminal() = 0;
-  virtual int width() = 0;
-  // Code page 437 bytes to standard output; a UTF-8 terminal shows them as
-  // the same characters in UTF-8.
+  [[nodiscard]] virtual bool output_is_terminal() = 0;
+  [[nodiscard]] virtual int width() = 0;
+  // Code page 437 bytes to standard output; a terminal shows them as the
+  // same characters in its own character set. Takes no memory from the
+  // heap, since the end of a run that ran out of it writes through here.
   virtual void write(std::string_view cp437) = 0;
-  virtual bool input_is_terminal() = 0;
+  // Standard input and output are both the console, and the tool is the
+  // one that the console's keys go to.
+  [[nodiscard]] virtual bool may_ask_for_key() = 0;
   // Throws away keys typed ahead, then waits for one key, not echoed.
   virtual void wait_for_key() = 0;
 };
@@ -118,36 +141,63 @@ struct ToneStep {
 class ToneGenerator {
  public:
   virtual ~ToneGenerator() = default;
-  // Returns at once; the steps then sound under a timer of their own.
+  // The first step is sounding when this returns; the rest follow under a
+  // timer of their own. The steps must outlive the tone: the generator keeps
+  // no copy of them.
   virtual void play(std::span<const ToneStep> steps) = 0;
   // Stops whatever is sounding, at once.
   virtual void silence() = 0;
 };
 
-class BreakKey {
+// What the run changes of the host for its length, and how it ends.
+class Session {
  public:
-  virtual ~BreakKey() = default;
-  virtual void switch_off() = 0;
-  virtual void restore() = 0;
+  virtual ~Session() = default;
+  // The break key switched off, and whatever else the host changes for a
+  // run (a terminal's echo, the signals that end a run).
+  virtual void take_over() = 0;
+  // Everything that take_over changed, exactly as it was.
+  virtual void put_back() = 0;
+  // 0, or the number of the signal that asked the run to end.
+  [[nodiscard]] virtual int stop_signal() = 0;
+  // Ends the process with the exit status.
+  [[noreturn]] virtual void end(int exit_status) = 0;
 };
 
-using Block = std::unique_ptr<std::byte[]>;
+// The session's end, for callers that the compiler must know never go on:
+// a virtual call does not carry that promise.
+[[noreturn]] inline void end_process(Session& session, int exit_status) {
+  session.end(exit_status);
+  std::abort();  // not reached: the session ends the process
+}
+
+// Memory for a file's buffer. Taken from the C library's heap, which says
+// no with a null pointer rather than through the tool's own strings' way of
+// running out.
+struct BlockRelease {
+  void operator()(std::byte* block) const noexcept { std::free(block); }
+};
+using Block = std::unique_ptr<std::byte[], BlockRelease>;
+
+inline Block allocate_block(std::size_t size) {
+  return Block(static_cast<std::byte*>(std::malloc(size)));
+}
 
 class Memory {
  public:
   virtual ~Memory() = default;
   // An empty block when the memory cannot be had.
-  virtual Block allocate(std::size_t size) = 0;
+  [[nodiscard]] virtual Block allocate(std::size_t size) = 0;
 };
 
 // The host as one run sees it.
 struct Platform {
-  // The command line after the program's name, ending with a carriage return.
-  std::string command_line;
+  // The arguments after the program's name, as UTF-8 text.
+  std::span<const char* const> arguments;
   ConsoleDevice& console;
   FileSystem& files;
   ToneGenerator& tone;
-  BreakKey& break_key;
+  Session& session;
   Memory& memory;
 };
 

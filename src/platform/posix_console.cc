@@ -1,6 +1,7 @@
 #include "platform/posix_console.h"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -25,11 +26,18 @@ bool locale_is_utf8() {
   return utf8;
 }
 
-// Text to a redirected output that cannot take it is lost without a word.
+// Text to a redirected output that cannot take it is lost without a word;
+// an output that cannot take it yet (a terminal in non-blocking mode) is
+// waited for, as a blocking write would.
 void write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready{fd, POLLOUT, 0};
+      static_cast<void>(::poll(&ready, 1, -1));
+      continue;
+    }
     if (written <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -48,13 +56,19 @@ int PosixConsole::width() {
 }
 
 void PosixConsole::write(std::string_view cp437) {
-  if (utf8_terminal_)
-    write_all(STDOUT_FILENO, cp437_to_utf8(cp437));
-  else
-    write_all(STDOUT_FILENO, cp437);
+  if (!utf8_terminal_) return write_all(STDOUT_FILENO, cp437);
+  // Through a buffer of its own, in pieces: no memory from the heap.
+  char utf8[3 * 128];
+  while (!cp437.empty()) {
+    const std::string_view piece = cp437.substr(0, 128);
+    write_all(STDOUT_FILENO, {utf8, cp437_to_utf8(piece, utf8)});
+    cp437.remove_prefix(piece.size());
+  }
 }
 
-bool PosixConsole::input_is_terminal() { return ::isatty(STDIN_FILENO) == 1; }
+bool PosixConsole::may_ask_for_key() {
+  return ::isatty(STDIN_FILENO) == 1 && output_terminal_;
+}
 
 void PosixConsole::wait_for_key() {
   termios saved{};

@@ -10,18 +10,12 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ascii.h"
+#include "platform/posix_keyboard.h"
+
 namespace vortalix {
 
 namespace {
-
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 0x20) : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
-  return true;
-}
 
 std::string join(const std::string& directory, std::string_view name) {
   std::string path = directory;
@@ -43,7 +37,7 @@ std::optional<std::string> find_ignoring_case(const std::string& directory,
   std::optional<std::string> best;
   while (dirent* entry = ::readdir(dir.get())) {
     std::string_view candidate = entry->d_name;
-    if (equal_ignoring_case(candidate, name) && (!best || candidate < *best))
+    if (equal_ignoring_ascii_case(candidate, name) && (!best || candidate < *best))
       best = std::string(candidate);
   }
   return best;
@@ -131,7 +125,11 @@ std::string resolve_host_path(const HostPath& path) {
   return resolved;
 }
 
-std::string PosixFileSystem::current_directory() {
+NamingRules PosixFileSystem::naming() { return {false, '/'}; }
+
+char PosixFileSystem::current_drive() { return 0; }
+
+std::string PosixFileSystem::current_directory(char) {
   std::vector<char> buffer(256);
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE) return {};
@@ -210,6 +208,8 @@ bool PosixFileSystem::is_character_device(Handle handle) {
   return ::fstat(handle, &st) == 0 && S_ISCHR(st.st_mode);
 }
 
+bool PosixFileSystem::is_keyboard(Handle handle) { return is_typed_on_terminal(handle); }
+
 Fault PosixFileSystem::set_raw_mode(Handle handle) {
   // Raw mode means something only to a terminal.
   if (::isatty(handle) != 1) return Fault::none;
@@ -217,21 +217,28 @@ Fault PosixFileSystem::set_raw_mode(Handle handle) {
   if (::tcgetattr(handle, &saved) != 0) return Fault::device_condition;
   termios raw = saved;
   ::cfmakeraw(&raw);
-  if (::tcsetattr(handle, TCSANOW, &raw) != 0) return Fault::device_condition;
-  raw_terminals_.emplace(handle, saved);
+  RawTerminal* slot = nullptr;
+  for (RawTerminal& terminal : raw_terminals_)
+    if (terminal.handle < 0) slot = &terminal;
+  if (slot == nullptr || ::tcsetattr(handle, TCSANOW, &raw) != 0)
+    return Fault::device_condition;
+  *slot = {handle, saved};
   return Fault::none;
 }
 
-FileIdentity PosixFileSystem::identity(Handle handle) {
+std::optional<FileIdentity> PosixFileSystem::identity(Handle handle) {
   struct stat st;
-  if (::fstat(handle, &st) != 0) return {};
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  if (::fstat(handle, &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                      static_cast<std::uint64_t>(st.st_ino)};
 }
 
 Fault PosixFileSystem::close(Handle handle) {
-  if (auto saved = raw_terminals_.find(handle); saved != raw_terminals_.end()) {
-    ::tcsetattr(handle, TCSANOW, &saved->second);
-    raw_terminals_.erase(saved);
+  for (RawTerminal& terminal : raw_terminals_) {
+    if (terminal.handle != handle) continue;
+    // Put back as it was; a terminal that refuses is closed all the same.
+    static_cast<void>(::tcsetattr(handle, TCSANOW, &terminal.saved));
+    terminal.handle = -1;
   }
   if (::close(handle) == 0 || errno == EINTR) return Fault::none;
   return transfer_fault(errno);

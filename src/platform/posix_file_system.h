@@ -4,7 +4,7 @@
 
 #include <termios.h>
 
-#include <map>
+#include <array>
 #include <string>
 
 #include "platform/platform.h"
@@ -13,21 +13,30 @@ namespace vortalix {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  std::string current_directory() override;
+  NamingRules naming() override;
+  char current_drive() override;
+  std::string current_directory(char drive) override;
   Opened open(const HostPath& path, Access access) override;
   Fault create(const HostPath& path) override;
   Fault seek(Handle handle, std::uint64_t position) override;
   Transferred read(Handle handle, std::span<std::byte> into) override;
   Transferred write(Handle handle, std::span<const std::byte> bytes) override;
   bool is_character_device(Handle handle) override;
+  bool is_keyboard(Handle handle) override;
   Fault set_raw_mode(Handle handle) override;
-  FileIdentity identity(Handle handle) override;
+  std::optional<FileIdentity> identity(Handle handle) override;
   Fault close(Handle handle) override;
   Opened open_serial_port(int number) override;
 
  private:
-  // Terminal settings to put back when the handle is closed.
-  std::map<Handle, termios> raw_terminals_;
+  // Terminal settings to put back when the handle is closed: one for each
+  // file that a run can hold open. Kept here, not on the heap, so that the
+  // end of a run short of memory can still close them.
+  struct RawTerminal {
+    Handle handle = -1;
+    termios saved{};
+  };
+  std::array<RawTerminal, 3> raw_terminals_{};
 };
 
 // The host path of a typed name, each component spelt as found in its

@@ -4,16 +4,11 @@
 #include <cstring>
 
 #include "driver/vortalix.h"
+#include "platform/ascii.h"
 
 namespace vortalix::testing {
 
 namespace {
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-  return out;
-}
 
 std::string parent_of(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -51,20 +46,24 @@ void FakeTone::silence() {
   sounding = false;
 }
 
-void FakeBreakKey::switch_off() {
+void FakeSession::take_over() {
   off = true;
   log_.push_back("break off");
 }
 
-void FakeBreakKey::restore() {
+void FakeSession::put_back() {
   off = false;
   log_.push_back("break restore");
+}
+
+void FakeSession::end(int exit_status) {
+  throw FakeRunEnded{exit_status};
 }
 
 Block FakeMemory::allocate(std::size_t size) {
   allocated.push_back(size);
   if (refuse_size && *refuse_size == size) return {};
-  return Block(new std::byte[size]);
+  return allocate_block(size);
 }
 
 void FakeFileSystem::add_directory(const std::string& path) {
@@ -131,11 +130,11 @@ std::optional<std::string> FakeFileSystem::lookup(const HostPath& path) const {
   if (exists(joined)) return joined;
   std::vector<std::string> candidates;
   for (const auto& [known, file] : files_)
-    if (lower(known) == lower(joined)) candidates.push_back(known);
+    if (equal_ignoring_ascii_case(known, joined)) candidates.push_back(known);
   for (const auto& [known, target] : links_)
-    if (lower(known) == lower(joined)) candidates.push_back(known);
+    if (equal_ignoring_ascii_case(known, joined)) candidates.push_back(known);
   for (const auto& known : directories_)
-    if (lower(known) == lower(joined)) candidates.push_back(known);
+    if (equal_ignoring_ascii_case(known, joined)) candidates.push_back(known);
   if (candidates.empty()) return std::nullopt;
   return *std::min_element(candidates.begin(), candidates.end());
 }
@@ -215,8 +214,13 @@ Fault FakeFileSystem::set_raw_mode(Handle handle) {
   return injected(Operation::set_raw_mode, handles_.at(handle).path).value_or(Fault::none);
 }
 
-FileIdentity FakeFileSystem::identity(Handle handle) {
-  return {1, files_.at(handles_.at(handle).path).inode};
+bool FakeFileSystem::is_keyboard(Handle handle) {
+  return files_.at(handles_.at(handle).path).keyboard;
+}
+
+std::optional<FileIdentity> FakeFileSystem::identity(Handle handle) {
+  if (identity_fails) return std::nullopt;
+  return FileIdentity{1, files_.at(handles_.at(handle).path).inode};
 }
 
 Fault FakeFileSystem::close(Handle handle) {
@@ -242,9 +246,19 @@ Opened FakeFileSystem::open_serial_port(int number) {
   return {Fault::none, handle};
 }
 
+int run_to_end(Platform& platform) {
+  try {
+    run_vortalix(platform);
+  } catch (const FakeRunEnded& ended) {
+    return ended.exit_status;
+  }
+}
+
 int FakeHost::run(const std::string& command_line) {
-  Platform host{command_line + "\r", console, files, tone, break_key, memory};
-  return run_vortalix(host);
+  const char* const argument = command_line.c_str();
+  const std::span<const char* const> arguments(&argument, command_line.empty() ? 0 : 1);
+  Platform host{arguments, console, files, tone, session, memory};
+  return run_to_end(host);
 }
 
 std::vector<std::byte> bytes_of(std::string_view text) {

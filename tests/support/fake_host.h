@@ -23,7 +23,7 @@ class FakeConsole final : public ConsoleDevice {
   bool output_is_terminal() override { return terminal; }
   int width() override { return columns; }
   void write(std::string_view cp437) override;
-  bool input_is_terminal() override { return input_terminal; }
+  bool may_ask_for_key() override { return terminal && input_terminal; }
   void wait_for_key() override;
 
   bool terminal = false;
@@ -48,12 +48,20 @@ class FakeTone final : public ToneGenerator {
   EventLog& log_;
 };
 
-class FakeBreakKey final : public BreakKey {
+// What the session's end throws, so that the test gets control back.
+struct FakeRunEnded {
+  int exit_status;
+};
+
+class FakeSession final : public Session {
  public:
-  explicit FakeBreakKey(EventLog& log) : log_(log) {}
-  void switch_off() override;
-  void restore() override;
-  bool off = false;
+  explicit FakeSession(EventLog& log) : log_(log) {}
+  void take_over() override;
+  void put_back() override;
+  int stop_signal() override { return stop; }
+  [[noreturn]] void end(int exit_status) override;
+  bool off = false;  // the break key, while taken over
+  int stop = 0;      // the signal that asked the run to end
 
  private:
   EventLog& log_;
@@ -73,6 +81,7 @@ struct FakeFile {
   std::vector<std::byte> data;
   bool read_only = false;         // no write permission bits
   bool character_device = false;  // reads give nothing, writes are counted
+  bool keyboard = false;          // a terminal that a person types on
   std::uint64_t inode = 0;
 };
 
@@ -99,10 +108,13 @@ class FakeFileSystem final : public FileSystem {
 
   std::string working_directory = "/work";
   std::vector<std::string> serial_ports;  // "/dev/ttyS0" present, say
+  bool identity_fails = false;            // no handle's identity can be told
   int open_handles() const { return static_cast<int>(handles_.size()); }
   int calls(Operation operation) const;
 
-  std::string current_directory() override { return working_directory; }
+  NamingRules naming() override { return {false, '/'}; }
+  char current_drive() override { return 0; }
+  std::string current_directory(char) override { return working_directory; }
   Opened open(const HostPath& path, Access access) override;
   Fault create(const HostPath& path) override;
   Fault seek(Handle handle, std::uint64_t position) override;
@@ -110,7 +122,8 @@ class FakeFileSystem final : public FileSystem {
   Transferred write(Handle handle, std::span<const std::byte> bytes) override;
   bool is_character_device(Handle handle) override;
   Fault set_raw_mode(Handle handle) override;
-  FileIdentity identity(Handle handle) override;
+  bool is_keyboard(Handle handle) override;
+  std::optional<FileIdentity> identity(Handle handle) override;
   Fault close(Handle handle) override;
   Opened open_serial_port(int number) override;
 
@@ -135,18 +148,22 @@ class FakeFileSystem final : public FileSystem {
   std::uint64_t next_inode_ = 100;
 };
 
+// A whole run on the platform, to its end; the exit status.
+int run_to_end(Platform& platform);
+
 // One run of the tool against a fake host.
 struct FakeHost {
   FakeHost() = default;
   FakeHost(const FakeHost&) = delete;
 
+  // The command line as one argument; none when it is empty.
   int run(const std::string& command_line);
 
   EventLog log;
   FakeConsole console{log};
   FakeFileSystem files{log};
   FakeTone tone{log};
-  FakeBreakKey break_key{log};
+  FakeSession session{log};
   FakeMemory memory;
 };
 

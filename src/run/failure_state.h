@@ -3,13 +3,13 @@
 
 #include <cstdint>
 
-#include "failure/error_number.h"
+#include "run/error_number.h"
 
 namespace vortalix {
 
 struct Run;
 
-// Entered with the handler active; it ends the run and never returns.
+// Entered with the handler active, once; the run ends when it is done.
 using FailureHandler = void (*)(Run&);
 
 // Where in the tool a failing step was called from: a number for the source
@@ -22,6 +22,8 @@ struct FailurePlace {
 struct FailureState {
   FailureHandler handler = nullptr;  // installed once, never cleared
   bool active = false;               // set on entry to the handler, for good
+  bool ending = false;               // the end of the run is under way
+  bool fallback_reported = false;    // the end of the run asks for a key
   ErrorNumber current = error::none;
   ErrorNumber first = error::none;  // the failure that ends the run
   FailurePlace place;

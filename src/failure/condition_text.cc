@@ -1,4 +1,4 @@
-#include "failure/error_number.h"
+#include "failure/condition_text.h"
 
 #include <array>
 #include <utility>
@@ -6,7 +6,7 @@
 namespace vortalix {
 
 namespace {
-constexpr std::array<std::pair<ErrorNumber, std::string_view>, 23> CONDITIONS{{
+constexpr std::array<std::pair<ErrorNumber, std::string_view>, 24> CONDITIONS{{
     {error::out_of_memory, "Out of memory"},
     {error::out_of_string_space, "Out of string space"},
     {error::device_timeout, "Device timeout"},
@@ -30,6 +30,7 @@ constexpr std::array<std::pair<ErrorNumber, std::string_view>, 23> CONDITIONS{{
     {error::out_of_stack_space, "Out of stack space"},
     {error::string_space_corrupt, "String space corrupt"},
     {error::far_heap_corrupt, "Far heap corrupt"},
+    {error::file_table_corrupt, "File table corrupt"},
 }};
 }  // namespace
 

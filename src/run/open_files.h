@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "convert/reserved_device.h"
 #include "platform/platform.h"
 
 namespace vortalix {
@@ -17,13 +16,18 @@ namespace vortalix {
 // Each role is held by at most one file at a time.
 enum class FileRole : std::uint8_t { existence_check, dsk_image, raw_image };
 
+// The system's devices that a name like "KYBD:" stands for.
+enum class DeviceWord : std::uint8_t {
+  kybd, scrn, cons, lpt1, lpt2, lpt3, com1, com2, pipe,
+};
+
 struct OpenFile {
   FileRole role = FileRole::existence_check;
   // -1 for a device word with nothing of the host behind it.
   Handle handle = -1;
   std::optional<DeviceWord> device;
   std::string normalised_name;  // empty for a device word
-  FileIdentity identity;
+  std::optional<FileIdentity> identity;
   // Read without positioning; written a byte at a time, never cut.
   bool character_device = false;
   // The record buffer of the DSK image, or the output block of the raw image.
@@ -35,30 +39,28 @@ struct OpenFile {
 
 class OpenFiles {
  public:
-  OpenFile& add(OpenFile file) {
+  // Null when the role is held already: the table never lets go of a file
+  // that is still open.
+  [[nodiscard]] OpenFile* add(OpenFile file) {
     auto& slot = slots_[index(file.role)];
+    if (slot) return nullptr;
     slot = std::move(file);
-    return *slot;
+    return &*slot;
   }
-  OpenFile* find(FileRole role) {
+  [[nodiscard]] OpenFile* find(FileRole role) {
     auto& slot = slots_[index(role)];
     return slot ? &*slot : nullptr;
   }
-  const OpenFile* find(FileRole role) const {
+  [[nodiscard]] const OpenFile* find(FileRole role) const {
     const auto& slot = slots_[index(role)];
     return slot ? &*slot : nullptr;
   }
   // Takes the file out of the table, so that a failure while it is being
   // closed does not close it again.
-  std::optional<OpenFile> take(FileRole role) {
+  [[nodiscard]] std::optional<OpenFile> take(FileRole role) {
     std::optional<OpenFile> file;
     file.swap(slots_[index(role)]);
     return file;
-  }
-  bool any_open() const {
-    for (const auto& slot : slots_)
-      if (slot) return true;
-    return false;
   }
 
   static constexpr std::array<FileRole, 3> CLOSING_ORDER{

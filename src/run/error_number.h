@@ -1,9 +1,7 @@
-// Error numbers: what a failing step raises, and the English condition text
-// that the fallback report prints for each.
+// Error numbers: what a failing step raises.
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 namespace vortalix {
 
@@ -37,14 +35,16 @@ inline constexpr ErrorNumber path_not_found = 76;
 inline constexpr ErrorNumber out_of_stack_space = 0x0101;
 inline constexpr ErrorNumber string_space_corrupt = 0x0102;
 inline constexpr ErrorNumber far_heap_corrupt = 0x0103;
+inline constexpr ErrorNumber file_table_corrupt = 0x0104;
+
+// Not a failure of the run: a signal asked it to end. It ends without a
+// message.
+inline constexpr ErrorNumber stop_requested = 0x0200;
 }  // namespace error
 
 // Numbers from 1 to 255 are the ones that steps raise and the handler takes.
 constexpr bool is_step_failure(ErrorNumber number) {
   return number >= 1 && number <= 255;
 }
-
-// "Unprintable error" for a step's number without a text of its own.
-std::string_view condition_text(ErrorNumber number);
 
 }  // namespace vortalix

@@ -1,0 +1,21 @@
+// The end of the run: the one exit of every path.
+#pragma once
+
+#include "run/error_number.h"
+
+namespace vortalix {
+
+struct Run;
+
+// Closes every file still open (writing out the raw image's block), silences
+// the tone, asks for a key after a fallback report when the console allows
+// it, and puts back what the run changed. A failure met on the way is
+// reported and the end goes on.
+void end_the_run(Run& run);
+
+// 0 after a run without failure; the number of the failure that ended the
+// run (255 past 255); 128 + the signal's number for a run that a signal
+// stopped.
+int exit_status_for(ErrorNumber first_failure, int stop_signal);
+
+}  // namespace vortalix
