@@ -409,8 +409,8 @@ TEST_P(FaultMatrix, EndsWithItsNumberAndLeavesTheFilesAsExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, ::testing::ValuesIn(rows()),
-                         [](const ::testing::TestParamInfo<Row>& info) {
-                           return info.param.name;
+                         [](const ::testing::TestParamInfo<Row>& row) {
+                           return row.param.name;
                          });
 
 TEST(FaultMatrixSummary, CountsTheFaultsTried) {

@@ -282,3 +282,44 @@ TEST(NormaliseName, UnreadableWorkingDirectory) {
 
 }  // namespace
 }  // namespace vortalix
+
+namespace vortalix {
+namespace {
+
+// A host with drives, whose names use "\": drive C: in \WORK, drive D: in
+// its root, and no drive A:.
+NameHost host_with_drives() {
+  return {{true, '\\'}, 'C', [](char drive) -> std::string {
+            if (drive == 'C') return "C:\\work";
+            if (drive == 'D') return "D:\\";
+            return "";
+          }};
+}
+
+TEST(NormaliseNameWithDrives, TheDriveIsTheHostsOwn) {
+  struct DriveCase {
+    std::string typed;
+    ErrorNumber expected;
+    std::string name;
+    std::string start;
+  };
+  const DriveCase cases[] = {
+      {"GAME.DSK", error::none, "C:\\work\\GAME.DSK", "C:\\work"},
+      {"d:game.dsk", error::none, "D:\\GAME.DSK", "D:\\"},
+      {"C:\\IMAGES\\GAME.DSK", error::none, "C:\\IMAGES\\GAME.DSK", "C:\\"},
+      {"..\\GAME.DSK", error::none, "C:\\GAME.DSK", "C:\\"},
+      {"C:\\..\\GAME.DSK", error::bad_file_name, "", ""},
+      {"D:..", error::bad_file_name, "", ""},
+      {"A:GAME.DSK", error::device_unavailable, "", ""},
+      {"A:\\GAME.DSK", error::none, "A:\\GAME.DSK", "A:\\"},
+  };
+  for (const DriveCase& c : cases) {
+    const NameOutcome outcome = normalise_name(c.typed, host_with_drives());
+    EXPECT_EQ(outcome.error, c.expected) << c.typed;
+    EXPECT_EQ(outcome.normalised.name, c.name) << c.typed;
+    EXPECT_EQ(outcome.normalised.path.start, c.start) << c.typed;
+  }
+}
+
+}  // namespace
+}  // namespace vortalix

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "driver/vortalix.h"
 #include "platform/ascii.h"
@@ -212,6 +213,15 @@ bool FakeFileSystem::is_character_device(Handle handle) {
 
 Fault FakeFileSystem::set_raw_mode(Handle handle) {
   return injected(Operation::set_raw_mode, handles_.at(handle).path).value_or(Fault::none);
+}
+
+std::string FakeFileSystem::current_directory(char) {
+  // What operator new does when the heap refuses: the handler installed for
+  // the run is asked to make room.
+  if (strings_run_out) {
+    if (std::new_handler exhausted = std::get_new_handler()) exhausted();
+  }
+  return working_directory;
 }
 
 bool FakeFileSystem::is_keyboard(Handle handle) {

@@ -109,12 +109,15 @@ class FakeFileSystem final : public FileSystem {
   std::string working_directory = "/work";
   std::vector<std::string> serial_ports;  // "/dev/ttyS0" present, say
   bool identity_fails = false;            // no handle's identity can be told
+  // The working directory's spelling is one string too many for the heap:
+  // reading it runs the tool's strings out of memory.
+  bool strings_run_out = false;
   int open_handles() const { return static_cast<int>(handles_.size()); }
   int calls(Operation operation) const;
 
   NamingRules naming() override { return {false, '/'}; }
   char current_drive() override { return 0; }
-  std::string current_directory(char) override { return working_directory; }
+  std::string current_directory(char) override;
   Opened open(const HostPath& path, Access access) override;
   Fault create(const HostPath& path) override;
   Fault seek(Handle handle, std::uint64_t position) override;
