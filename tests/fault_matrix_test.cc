@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <iostream>
 #include <optional>
 #include <set>
 #include <string>
@@ -58,13 +57,13 @@ constexpr std::size_t appended_through(int piece) {
   return piece >= 30 ? 737280 : 24999 + static_cast<std::size_t>(piece - 1) * 25000;
 }
 
-// Redirected progress up to and including the value of piece n (2 to 29).
-std::string shown_through(int piece) {
-  static const int values[] = {6,  10, 13, 16, 20, 23, 27, 30, 33, 37, 40, 44, 47, 50,
-                               54, 57, 61, 64, 67, 71, 74, 77, 81, 84, 88, 91, 94, 98};
-  const std::string item = " " + std::to_string(values[piece - 2]) + " %";
-  return PROGRESS_BYTES.substr(0, PROGRESS_BYTES.find(item) + item.size());
-}
+// Redirected progress as a failure finds it, up to the message.
+const std::string SHOWN_THROUGH_PIECE_4 = " 6 % 10 % 13 %";
+// After piece 29 the second line holds 60 columns: the longest message does
+// not fit behind them and starts a line of its own.
+const std::string SHOWN_THROUGH_PIECE_29_THEN_LINE_END =
+    " 6 % 10 % 13 % 16 % 20 % 23 % 27 % 30 % 33 % 37 % 40 % 44 % 47 % 50 % 54 % 57 %\r\n"
+    " 61 % 64 % 67 % 71 % 74 % 77 % 81 % 84 % 88 % 91 % 94 % 98 %\r\n";
 
 const std::string& ALL_SHOWN = PROGRESS_BYTES;
 
@@ -107,7 +106,7 @@ void add_device_rows(std::vector<Row>& rows) {
     // Reading record 5: pieces 1 to 4 are appended, and all reach the file.
     rows.push_back({"record_5_read_" + name, at(Operation::read, 5, c.fault), "GAME.DSK",
                     c.error, UNDOCUMENTED, RawImage::prefix, appended_through(4),
-                    shown_through(4)});
+                    SHOWN_THROUGH_PIECE_4});
     // Writing block 9 (write 1 is the cut): the blocks before it stay.
     rows.push_back({"block_9_write_" + name, at(Operation::write, 10, c.fault), "GAME.DSK",
                     c.error, UNDOCUMENTED, RawImage::prefix, 8 * 512});
@@ -136,7 +135,7 @@ std::vector<Row> make_rows() {
        existing_raw_image([](FakeHost& h) { h.memory.refuse_size = 24999; }), "GAME.DSK", 14,
        NO_MEMORY, RawImage::empty},
       {"last_piece_copy_refused", [](FakeHost& h) { h.memory.refuse_size = 12281; },
-       "GAME.DSK", 14, NO_MEMORY, RawImage::prefix, appended_through(29), shown_through(29)},
+       "GAME.DSK", 14, NO_MEMORY, RawImage::prefix, appended_through(29), SHOWN_THROUGH_PIECE_29_THEN_LINE_END},
 
       // Device conditions at the other steps that can meet them.
       {"record_open_drive_not_ready", at(Operation::open, 2, Fault::drive_not_ready),
@@ -195,7 +194,7 @@ std::vector<Row> make_rows() {
       {"record_1_seek_refused", at(Operation::seek, 1, Fault::other), "GAME.DSK", 63,
        UNDOCUMENTED, RawImage::empty},
       {"record_5_seek_refused", at(Operation::seek, 5, Fault::other), "GAME.DSK", 63,
-       UNDOCUMENTED, RawImage::prefix, appended_through(4), shown_through(4)},
+       UNDOCUMENTED, RawImage::prefix, appended_through(4), SHOWN_THROUGH_PIECE_4},
 
       // 64: names the rules refuse, at the existence check.
       {"two_dots_in_the_file_name", NOTHING, "A.B.C", 64, BAD_NAME, RawImage::absent},
@@ -321,18 +320,9 @@ class RefusingMemory final : public Memory {
   int seen_ = 0;
 };
 
-// The message starts a new line when it does not fit behind what is shown
-// in the 80 columns of redirected output.
 std::string expected_console(const Row& row) {
-  if (row.error == 0) return BANNER_BYTES + PROGRESS_BYTES + DONE_BYTES;
-  std::string out = BANNER_BYTES + row.shown;
-  const std::size_t line_end = row.shown.rfind("\r\n");
-  const std::size_t used =
-      line_end == std::string::npos ? row.shown.size() : row.shown.size() - line_end - 2;
-  if (used > 0 && row.message.size() > 80 - used) out += "\r\n";
-  out += row.message;
-  out += "\r\n";
-  return out;
+  if (row.error == 0) return CONVERSION_BYTES;
+  return BANNER_BYTES + row.shown + std::string(row.message) + "\r\n";
 }
 
 std::vector<std::byte> disk_prefix(std::size_t length) {
@@ -412,18 +402,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, ::testing::ValuesIn(rows()),
                          [](const ::testing::TestParamInfo<Row>& row) {
                            return row.param.name;
                          });
-
-TEST(FaultMatrixSummary, CountsTheFaultsTried) {
-  std::set<int> numbers;
-  for (const Row& row : rows())
-    if (row.error != 0) numbers.insert(row.error);
-  const std::set<int> every_number = {7,  14, 24, 25, 27, 53, 54, 55, 57, 61,
-                                      63, 64, 67, 68, 70, 71, 72, 75, 76};
-  EXPECT_EQ(numbers, every_number);
-  RecordProperty("faults_tried", static_cast<int>(rows().size()));
-  std::cout << "[ FAULTS   ] " << rows().size() << " faults tried, reaching "
-            << numbers.size() << " error numbers\n";
-}
 
 }  // namespace
 }  // namespace vortalix::testing

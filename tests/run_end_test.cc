@@ -96,6 +96,22 @@ TEST(RunEnd, AStopSignalEndsTheRunWithoutAMessageAndKeepsWhatWasRead) {
   EXPECT_FALSE(host.session.off);
 }
 
+// The same normalised name is refused before the file system is asked for
+// the output, also for a DSK image that may only be read.
+TEST(RunEnd, AnOutputNamedAsTheInputIsNeverOpened) {
+  for (bool read_only : {false, true}) {
+    FakeHost host;
+    host.files.add_file("/work/X.720", patterned_dsk_image());
+    host.files.file("/work/X.720").read_only = read_only;
+    EXPECT_EQ(host.run("x.720"), 55) << read_only;
+    // A write-only open comes only as the read-only image's fall-back.
+    EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "open /work/x.720 write"),
+              read_only ? 1 : 0);
+    EXPECT_EQ(host.files.calls(Operation::create), 0);
+    EXPECT_EQ(host.files.file("/work/X.720").data, patterned_dsk_image());
+  }
+}
+
 TEST(OpenFiles, ARoleThatIsHeldAlreadyIsRefusedNotReplaced) {
   OpenFiles files;
   OpenFile first;

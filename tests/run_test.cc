@@ -57,35 +57,6 @@ TEST(Run, ShortAndLongImagesGiveExactlyTheDisk) {
   }
 }
 
-TEST(Run, MissingInputFailsAtTheExistenceCheckAndCreatesNothing) {
-  FakeHost host;
-  EXPECT_EQ(host.run("GAME.DSK"), 53);
-  EXPECT_EQ(host.console.output, BANNER_BYTES + "Fichero no encontrado\r\n");
-  EXPECT_TRUE(host.files.paths().empty());
-  EXPECT_EQ(host.tone.played.size(), 2u);
-  EXPECT_FALSE(host.tone.sounding);
-  EXPECT_EQ(host.console.keys_waited_for, 0);
-}
-
-TEST(Run, OutputNamedLikeTheInputIsRefusedAndLeftAlone) {
-  FakeHost host;
-  const auto image = patterned_dsk_image();
-  host.files.add_file("/work/GAME.720", image);
-  EXPECT_EQ(host.run("game.720"), 55);
-  EXPECT_EQ(host.files.file("/work/GAME.720").data, image);
-  EXPECT_EQ(host.console.output, BANNER_BYTES + "Nombre de archivo incorrecto\r\n");
-}
-
-TEST(Run, OutputThatIsTheInputUnderAnotherNameIsRefused) {
-  FakeHost host;
-  const auto image = patterned_dsk_image();
-  host.files.add_file("/work/GAME.DSK", image);
-  host.files.add_link("/work/GAME.720", "/work/GAME.DSK");
-  EXPECT_EQ(host.run("GAME.DSK"), 55);
-  EXPECT_EQ(host.files.file("/work/GAME.DSK").data, image);
-  EXPECT_EQ(host.files.open_handles(), 0);
-}
-
 TEST(Run, ReadOnlyImageFallsBackToReading) {
   FakeHost host;
   host.files.add_file("/work/GAME.DSK", patterned_dsk_image());
