@@ -468,10 +468,11 @@ std::vector<TracedCall> calls_of(const std::string& trace) {
   std::vector<TracedCall> calls;
   std::istringstream lines(trace);
   for (std::string line; std::getline(lines, line);) {
-    const std::size_t pid_end = line.find(' ');
-    const std::size_t name_end = line.find('(', pid_end);
-    if (pid_end == std::string::npos || name_end == std::string::npos) continue;
-    calls.push_back({line.substr(pid_end + 1, name_end - pid_end - 1), line});
+    // "PID  name(arguments) = result": strace pads the process id.
+    const std::size_t name_start = line.find_first_not_of(' ', line.find(' '));
+    const std::size_t name_end = line.find('(', name_start);
+    if (name_start == std::string::npos || name_end == std::string::npos) continue;
+    calls.push_back({line.substr(name_start, name_end - name_start), line});
   }
   return calls;
 }
