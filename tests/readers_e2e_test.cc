@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/file_checks.h"
 #include "e2e/tool_runner.h"
 
 namespace vortalix::e2e {
@@ -88,7 +89,7 @@ class Readers : public ::testing::Test {
 TEST_F(Readers, RawImageIsTheSampleDiskByteForByte) {
   const std::string raw = read_file(raw_image_);
   EXPECT_EQ(raw.size(), 737280u);
-  EXPECT_TRUE(raw == sample_image_) << "SAMPLE.720 differs from examples/SAMPLE.IMG";
+  EXPECT_TRUE(same_bytes(raw, sample_image_)) << "SAMPLE.720 differs from examples/SAMPLE.IMG";
 }
 
 TEST_F(Readers, MdirListsTheTextFile) {
