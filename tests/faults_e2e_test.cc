@@ -389,6 +389,12 @@ TEST_P(Outcome, OfTheRunOnThisHost) {
   c.arrange(scene);
   const std::string disk = disk_of(regular_file_bytes(dir / "GAME.DSK"));
   Snapshot before = snapshot(dir.path());
+  // The devices links reach, but pseudo-terminals, which go with their master.
+  std::vector<std::string> devices;
+  for (const auto& [name, kind] : before)
+    if (const std::string target = link_target(dir / name);
+        fs::is_character_file(target) && !target.starts_with("/dev/pts/"))
+      devices.push_back(target);
 
   const ToolResult result = run_tool(typed, options);
 
@@ -405,6 +411,8 @@ TEST_P(Outcome, OfTheRunOnThisHost) {
     after.erase(c.raw_image);
   }
   EXPECT_TRUE(same_tree(after, before));
+  // A device reached through a link is written through, never replaced.
+  for (const std::string& device : devices) EXPECT_TRUE(fs::is_character_file(device)) << device;
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, Outcome, ::testing::ValuesIn(OUTCOME_CASES), ByWhat());
