@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+// Every run reads and writes files and images; these come with the runner.
 #include "e2e/files.h"
 #include "e2e/images.h"
 
