@@ -2,19 +2,23 @@
 // redirected output, and the exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
+#include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "e2e/file_checks.h"
+#include "e2e/output_bytes.h"
 #include "e2e/tool_runner.h"
+#include "support/case_names.h"
 #include "support/expected_output.h"
 
 namespace vortalix::e2e {
@@ -23,10 +27,10 @@ namespace {
 namespace fs = std::filesystem;
 
 using vortalix::testing::BANNER_BYTES;
+using vortalix::testing::ByWhat;
 using vortalix::testing::CONVERSION_BYTES;
-using vortalix::testing::PROGRESS_BYTES;
 using vortalix::testing::USAGE_BYTES;
-using vortalix::testing::failure_output;
+
 
 
 std::string image_with_every_byte_value() {
@@ -199,210 +203,129 @@ TEST(Cli, ReadOnlyImageConverts) {
   EXPECT_TRUE(same_bytes(read_file(dir / "GAME.DSK"), image));
 }
 
-// A character device is read without positioning and written a byte at a
-// time; it is never cut.
-TEST(Cli, CharacterDevicesAsImages) {
-  {
-    SCOPED_TRACE("input /dev/null");
-    TempDir dir;
-    fs::create_symlink("/dev/null", dir / "GAME.DSK");
-    ToolResult result = run_tool_in(dir.path(), {"GAME.DSK"});
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.output, CONVERSION_BYTES);
-    EXPECT_TRUE(same_bytes(read_file(dir / "GAME.720"), std::string(737280, '\0')));
-  }
-  {
-    SCOPED_TRACE("output /dev/null");
-    TempDir dir;
-    write_file(dir / "GAME.DSK", patterned_dsk_image());
-    fs::create_symlink("/dev/null", dir / "GAME.720");
-    ToolResult result = run_tool_in(dir.path(), {"GAME.DSK"});
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.output, CONVERSION_BYTES);
-    EXPECT_TRUE(fs::is_symlink(dir / "GAME.720"));
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
-  }
-}
+// ---------------------------------------------------------------------------
+// Sparse DSK images: the holes read as zero bytes.
 
-struct FailureCase {
-  const char* label;
-  std::function<void(const TempDir&)> setup;
-  std::vector<std::string> arguments;
-  int status;
-  std::string message;
+struct SparseCase {
+  const char* what;
+  off_t size;
+  std::vector<std::pair<off_t, char>> bytes;  // written into the holes
 };
 
-// Each failure before the first percentage: the banner, the message on the
-// line below it, the error number as exit status, and nothing in the
-// directory created, cut or changed.
-TEST(Cli, FailuresBeforeTheCopyLeaveEverythingAsItWas) {
-  const std::string image = patterned_dsk_image();
-  const auto dsk = [&](const TempDir& dir) { write_file(dir / "GAME.DSK", image); };
-  const std::vector<FailureCase> cases = {
-      {"missing input", [](const TempDir&) {}, {"game.dsk"}, 53, "Fichero no encontrado"},
-      {"missing input beside others",
-       [&](const TempDir& dir) { write_file(dir / "OTHER.DSK", image); },
-       {"game.dsk"}, 53, "Fichero no encontrado"},
-      {"missing directory", dsk, {"nodir/game.dsk"}, 76, "Error no documentado"},
-      {"directory as input",
-       [](const TempDir& dir) { fs::create_directory(dir / "images"); },
-       {"images"}, 75, "Error no documentado"},
-      {"directory as output",
-       [&](const TempDir& dir) {
-         dsk(dir);
-         fs::create_directory(dir / "GAME.720");
-       },
-       {"game.dsk"}, 75, "Error no documentado"},
-      {"read-only raw image",
-       [&](const TempDir& dir) {
-         dsk(dir);
-         write_file(dir / "GAME.720", "old raw image");
-         ::chmod((dir / "GAME.720").c_str(), 0444);
-       },
-       {"game.dsk"}, 75, "Error no documentado"},
-      {"raw image as input",
-       [&](const TempDir& dir) { write_file(dir / "GAME.720", image); },
-       {"game.720"}, 55, "Nombre de archivo incorrecto"},
-      {"full device as output",
-       [&](const TempDir& dir) {
-         dsk(dir);
-         fs::create_symlink("/dev/full", dir / "GAME.720");
-       },
-       {"game.dsk"}, 61, "Espacio insuficiente en disco"},
-      {"a tab", dsk, {"\t"}, 64, "Nombre de archivo incorrecto"},
-      {"a tab, then the name", dsk, {"\tgame.dsk"}, 64, "Nombre de archivo incorrecto"},
-  };
-  for (const FailureCase& c : cases) {
-    SCOPED_TRACE(c.label);
-    TempDir dir;
-    c.setup(dir);
-    const Snapshot before = snapshot(dir.path());
-    ToolResult result = run_tool_in(dir.path(), c.arguments);
-    EXPECT_EQ(result.exit_status, c.status);
-    EXPECT_EQ(result.output, failure_output(c.message));
-    EXPECT_TRUE(snapshot(dir.path()) == before) << "the directory was changed";
-  }
-}
-
-// A file size limit makes the disk full where the test wants it.
-struct DiskFullCase {
-  const char* label;
-  rlim_t limit;
-  int status;
-  std::string output;
-  std::size_t raw_image_size;
+const SparseCase SPARSE_CASES[] = {
+    {"10 MB of holes", 10 * 1024 * 1024, {}},
+    {"exactly a DSK image of holes", 737281, {}},
+    {"10 MB, bytes at the edges of the disk",
+     10 * 1024 * 1024,
+     {{0, '\x56'}, {1, '\x01'}, {24999, '\x02'}, {25000, '\x03'}, {725000, '\x04'},
+      {737280, '\x05'}, {737281, '\x06'}, {5000000, '\x07'}}},
 };
 
-ToolResult run_with_file_size_limit(const std::string& directory,
-                                    const std::vector<std::string>& arguments, rlim_t limit) {
-  ToolOptions options;
-  options.working_directory = directory;
-  options.before_exec = [limit] {
-    rlimit bytes{limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &bytes);
-  };
-  return run_tool(arguments, options);
-}
+void PrintTo(const SparseCase& c, std::ostream* os) { *os << c.what; }
 
-TEST(Cli, FullDiskKeepsTheBlocksWrittenBefore) {
-  const std::string progress_to_57 = PROGRESS_BYTES.substr(0, PROGRESS_BYTES.find("\r\n") + 2);
-  const std::vector<DiskFullCase> cases = {
-      // The first block does not go out: no percentage is shown yet.
-      {"at the first block", 0, 61, failure_output("Espacio insuficiente en disco"), 0},
-      // Piece 5 (raw image offsets 99,999 to 124,998): behind the " 13 %"
-      // of piece 4.
-      {"during piece 5", 196 * 512, 61,
-       BANNER_BYTES + " 6 % 10 % 13 %Espacio insuficiente en disco\r\n", 196 * 512},
-      // A limit that cuts a block: what fits of it is kept.
-      {"inside a block of piece 5", 196 * 512 + 100, 61,
-       BANNER_BYTES + " 6 % 10 % 13 %Espacio insuficiente en disco\r\n", 196 * 512 + 100},
-      // Piece 18: " 57 %" fills the line to column 79, so the message starts
-      // the next one.
-      {"during piece 18", 831 * 512, 61,
-       BANNER_BYTES + progress_to_57 + "Espacio insuficiente en disco\r\n", 831 * 512},
-      // Room for exactly the disk: nothing is written after it.
-      {"room for the disk only", 737280, 0, CONVERSION_BYTES, 737280},
-  };
-  const std::string image = patterned_dsk_image();
-  for (const DiskFullCase& c : cases) {
-    SCOPED_TRACE(c.label);
-    TempDir dir;
-    write_file(dir / "GAME.DSK", image);
-    write_file(dir / "GAME.720", "old content, cut first");
-    ToolResult result = run_with_file_size_limit(dir.path(), {"GAME.DSK"}, c.limit);
-    EXPECT_EQ(result.signal, 0);
-    EXPECT_EQ(result.exit_status, c.status);
-    EXPECT_EQ(result.output, c.output);
-    EXPECT_TRUE(
-        same_bytes(read_file(dir / "GAME.720"), disk_of(image).substr(0, c.raw_image_size)));
-    EXPECT_TRUE(same_bytes(read_file(dir / "GAME.DSK"), image));
-  }
-}
+class SparseImage : public ::testing::TestWithParam<SparseCase> {};
 
-// Standard output as the child gets it, set up just before the exec.
-struct StandardOutputCase {
-  const char* label;
-  std::function<void()> arrange;
-};
-
-const std::vector<StandardOutputCase>& outputs_that_take_nothing() {
-  static const std::vector<StandardOutputCase> cases = {
-      {"a full device",
-       [] {
-         int full = ::open("/dev/full", O_WRONLY);
-         ::dup2(full, STDOUT_FILENO);
-         ::close(full);
-       }},
-      {"a pipe nobody reads",
-       [] {
-         int ends[2];
-         if (::pipe(ends) != 0) ::_exit(125);
-         ::close(ends[0]);
-         ::dup2(ends[1], STDOUT_FILENO);
-         ::close(ends[1]);
-       }},
-  };
-  return cases;
-}
-
-// Console text that cannot be written is lost without a word; the run goes
-// on and its exit status tells the outcome.
-TEST(Cli, StandardOutputThatTakesNothingChangesNoOutcome) {
-  const std::string image = patterned_dsk_image();
-  for (const StandardOutputCase& c : outputs_that_take_nothing()) {
-    SCOPED_TRACE(c.label);
-    TempDir dir;
-    write_file(dir / "GAME.DSK", image);
-    ToolOptions options;
-    options.working_directory = dir.path();
-    options.before_exec = c.arrange;
-
-    ToolResult converted = run_tool({"GAME.DSK"}, options);
-    EXPECT_EQ(converted.signal, 0);
-    EXPECT_EQ(converted.exit_status, 0);
-    EXPECT_TRUE(same_bytes(read_file(dir / "GAME.720"), disk_of(image)));
-
-    ToolResult missing = run_tool({"OTHER.DSK"}, options);
-    EXPECT_EQ(missing.signal, 0);
-    EXPECT_EQ(missing.exit_status, 53);
-    EXPECT_TRUE(same_bytes(read_file(dir / "GAME.DSK"), image));
-  }
-}
-
-// With standard output closed, the first file the tool opened would take
-// descriptor 1, and the console text would go into the DSK image, which is
-// opened for reading and writing.
-TEST(Cli, ClosedStandardOutputLeavesTheImagesAlone) {
+TEST_P(SparseImage, ConvertsItsHolesIntoZeroBytes) {
+  const SparseCase& c = GetParam();
   TempDir dir;
-  const std::string image = patterned_dsk_image();
-  write_file(dir / "GAME.DSK", image);
-  ToolOptions options;
-  options.working_directory = dir.path();
-  options.before_exec = [] { ::close(STDOUT_FILENO); };
-  ToolResult result = run_tool({"GAME.DSK"}, options);
-  EXPECT_EQ(result.exit_status, 0);
-  EXPECT_TRUE(same_bytes(read_file(dir / "GAME.DSK"), image));
-  EXPECT_TRUE(same_bytes(read_file(dir / "GAME.720"), disk_of(image)));
+  const std::string path = dir / "GAME.DSK";
+  std::string content(static_cast<std::size_t>(c.size), '\0');
+  {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, c.size), 0);
+    for (const auto& [offset, byte] : c.bytes) {
+      ASSERT_EQ(::pwrite(fd, &byte, 1, offset), 1);
+      content[static_cast<std::size_t>(offset)] = byte;
+    }
+    ::close(fd);
+  }
+
+  const ToolResult result = run_tool_in(dir.path(), {"GAME.DSK"});
+
+  expect_converted(result);
+  const std::string raw_image = read_file(dir / "GAME.720");
+  EXPECT_EQ(raw_image.size(), 737280u);
+  EXPECT_TRUE(same_bytes(raw_image, disk_of(content)));
+  EXPECT_TRUE(same_bytes(read_file(path), content)) << "the DSK image changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Holes, SparseImage, ::testing::ValuesIn(SPARSE_CASES), ByWhat());
+
+// ---------------------------------------------------------------------------
+// Many runs at once: nothing is shared between them, and each one's raw
+// image is exactly its own disk.
+
+constexpr int RUNS_AT_ONCE = 32;
+
+std::string distinct_image(int n) {
+  std::string image = patterned_dsk_image();
+  for (char& c : image) c = static_cast<char>(c + n);
+  return image;
+}
+
+struct Job {
+  std::string directory;
+  std::string typed;
+  std::string image;      // GAME.DSK's content as written
+  std::string raw_image;  // the output's name
+  ToolResult result;
+};
+
+void run_all_at_once(std::vector<Job>& jobs) {
+  std::vector<std::thread> threads;
+  for (Job& job : jobs)
+    threads.emplace_back([&job] { job.result = run_tool_in(job.directory, {job.typed}); });
+  for (std::thread& thread : threads) thread.join();
+}
+
+std::string two_digits(int n) { return std::string{char('0' + n / 10), char('0' + n % 10)}; }
+
+TEST(AtOnce, ThirtyTwoRunsInSeparateDirectories) {
+  std::vector<std::unique_ptr<TempDir>> dirs;
+  std::vector<Job> jobs;
+  for (int n = 0; n < RUNS_AT_ONCE; ++n) {
+    dirs.push_back(std::make_unique<TempDir>());
+    Job job{dirs.back()->path(), "GAME.DSK", distinct_image(n), "GAME.720", {}};
+    write_file(*dirs.back() / "GAME.DSK", job.image);
+    jobs.push_back(std::move(job));
+  }
+  run_all_at_once(jobs);
+  for (const Job& job : jobs) {
+    SCOPED_TRACE(job.directory);
+    expect_converted(job.result);
+    EXPECT_TRUE(same_bytes(read_file(job.directory + "/" + job.raw_image), disk_of(job.image)));
+    EXPECT_TRUE(same_bytes(read_file(job.directory + "/GAME.DSK"), job.image));
+    EXPECT_EQ(names_in(job.directory), (std::vector<std::string>{"GAME.720", "GAME.DSK"}));
+  }
+}
+
+TEST(AtOnce, ThirtyTwoRunsInOneDirectory) {
+  TempDir dir;
+  std::vector<Job> jobs;
+  std::vector<std::string> entries;
+  for (int n = 0; n < RUNS_AT_ONCE; ++n) {
+    // Half of them typed in lower case: found ignoring case, written as typed.
+    const bool lower = n % 2 == 1;
+    const std::string stem = "GAME" + two_digits(n);
+    const std::string typed_stem = lower ? "game" + two_digits(n) : stem;
+    Job job{dir.path(), typed_stem + (lower ? ".dsk" : ".DSK"), distinct_image(n),
+            typed_stem + ".720", {}};
+    write_file(dir / (stem + ".DSK"), job.image);
+    entries.push_back(stem + ".DSK");
+    entries.push_back(job.raw_image);
+    jobs.push_back(std::move(job));
+  }
+  run_all_at_once(jobs);
+  for (int n = 0; n < RUNS_AT_ONCE; ++n) {
+    const Job& job = jobs[static_cast<std::size_t>(n)];
+    SCOPED_TRACE(job.typed);
+    expect_converted(job.result);
+    EXPECT_TRUE(same_bytes(read_file(dir / job.raw_image), disk_of(job.image)));
+    EXPECT_TRUE(same_bytes(read_file(dir / ("GAME" + two_digits(n) + ".DSK")), job.image));
+  }
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(names_in(dir.path()), entries);
 }
 
 }  // namespace

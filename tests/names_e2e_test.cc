@@ -147,7 +147,7 @@ void expect_refused(const std::vector<RefusalCase>& cases,
     ToolResult result = run_tool_in(dir.path(), c.arguments);
     EXPECT_EQ(result.exit_status, c.status);
     EXPECT_EQ(result.output, failure_output(c.message));
-    EXPECT_TRUE(snapshot(dir.path()) == before) << "the directory was changed";
+    EXPECT_TRUE(same_tree(snapshot(dir.path()), before));
   }
 }
 
@@ -222,8 +222,15 @@ bool port_opens(const std::string& device) {
 // output open then finds it open as the DSK image. A port that does not open
 // is missing.
 TEST(Names, SerialPortsFollowTheirDeviceNodes) {
-  for (const auto& [word, device] : std::vector<std::pair<std::string, std::string>>{
-           {"COM1:", "/dev/ttyS0"}, {"COM2:", "/dev/ttyS1"}}) {
+  SKIP_UNDER_A_LAUNCHER("the host's serial port nodes");
+  struct Port {
+    std::string word;
+    std::string device;  // the host's node behind the word
+  };
+  for (const Port& port : {Port{"COM1:", "/dev/ttyS0"}, Port{"COM2:", "/dev/ttyS1"}}) {
+    // Plain names, not a structured binding: the lambda below captures them.
+    const std::string& word = port.word;
+    const std::string& device = port.device;
     const bool present = port_opens(device);
     SCOPED_TRACE(word + (present ? " present" : " missing"));
     termios before{};
@@ -280,7 +287,7 @@ TEST(Names, AnOutputThatIsTheInputByIdentityIsRefused) {
     ToolResult result = run_tool_in(dir.path(), {"GAME.DSK"});
     EXPECT_EQ(result.exit_status, 55);
     EXPECT_EQ(result.output, failure_output(BAD_NAME));
-    EXPECT_TRUE(snapshot(dir.path()) == before) << "the directory was changed";
+    EXPECT_TRUE(same_tree(snapshot(dir.path()), before));
   }
 }
 
@@ -336,7 +343,7 @@ TEST(Names, TypedNamesHoldAtMost129Characters) {
     if (too_long) {
       EXPECT_EQ(result.exit_status, 64);
       EXPECT_EQ(result.output, failure_output(BAD_NAME));
-      EXPECT_TRUE(snapshot(dir.path()) == before) << "the directory was changed";
+      EXPECT_TRUE(same_tree(snapshot(dir.path()), before));
     } else {
       EXPECT_EQ(result.exit_status, 0);
       EXPECT_EQ(result.output, CONVERSION_BYTES);

@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace vortalix::e2e {
 
@@ -33,11 +33,23 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::string tool_binary() { return VORTALIX_BINARY; }
-std::string source_dir() { return VORTALIX_SOURCE_DIR; }
-
 namespace {
-void drain(int out_fd, int err_fd, int in_fd, std::string input, ToolResult& result) {
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+std::vector<std::string> launcher_words() {
+  std::vector<std::string> words;
+  std::istringstream blanks(environment("VORTALIX_LAUNCHER"));
+  for (std::string word; blanks >> word;) words.push_back(word);
+  return words;
+}
+
+// Standard output and standard error read to their ends while standard
+// input is fed, so that no pipe fills up and stalls the child.
+void drain(int out_fd, int err_fd, int in_fd, const std::string& input, ToolResult& result) {
   std::size_t input_sent = 0;
   if (input.empty() && in_fd >= 0) {
     ::close(in_fd);
@@ -45,7 +57,7 @@ void drain(int out_fd, int err_fd, int in_fd, std::string input, ToolResult& res
   }
   while (out_fd >= 0 || err_fd >= 0) {
     pollfd fds[3];
-    int count = 0;
+    nfds_t count = 0;
     if (out_fd >= 0) fds[count++] = {out_fd, POLLIN, 0};
     if (err_fd >= 0) fds[count++] = {err_fd, POLLIN, 0};
     if (in_fd >= 0) fds[count++] = {in_fd, POLLOUT, 0};
@@ -53,22 +65,23 @@ void drain(int out_fd, int err_fd, int in_fd, std::string input, ToolResult& res
       if (errno == EINTR) continue;
       break;
     }
-    for (int i = 0; i < count; ++i) {
+    for (nfds_t i = 0; i < count; ++i) {
       if (fds[i].revents == 0) continue;
       if (fds[i].fd == in_fd) {
-        ssize_t n = ::write(in_fd, input.data() + input_sent, input.size() - input_sent);
-        if (n > 0) input_sent += static_cast<std::size_t>(n);
-        if (n <= 0 || input_sent == input.size()) {
+        const ssize_t sent = ::write(in_fd, input.data() + input_sent, input.size() - input_sent);
+        if (sent > 0) input_sent += static_cast<std::size_t>(sent);
+        if (sent <= 0 || input_sent == input.size()) {
           ::close(in_fd);
           in_fd = -1;
         }
         continue;
       }
       char buffer[65536];
-      ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        (fds[i].fd == out_fd ? result.output : result.errors).append(buffer, n);
-      } else if (n == 0 || errno != EINTR) {
+      const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        (fds[i].fd == out_fd ? result.output : result.errors)
+            .append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
         ::close(fds[i].fd);
         (fds[i].fd == out_fd ? out_fd : err_fd) = -1;
       }
@@ -76,13 +89,43 @@ void drain(int out_fd, int err_fd, int in_fd, std::string input, ToolResult& res
   }
   if (in_fd >= 0) ::close(in_fd);
 }
+
 }  // namespace
 
-ToolResult run_tool(const std::vector<std::string>& arguments, const ToolOptions& options) {
+std::string tool_binary() {
+  const std::string chosen = environment("VORTALIX_TOOL");
+  return chosen.empty() ? std::string(VORTALIX_BINARY) : chosen;
+}
+
+std::string source_dir() { return VORTALIX_SOURCE_DIR; }
+
+std::vector<std::string> tool_command() {
+  std::vector<std::string> command = launcher_words();
+  command.push_back(tool_binary());
+  return command;
+}
+
+std::optional<std::string> launcher_in_the_way() {
+  if (launcher_words().empty()) return std::nullopt;
+  return "the tool runs under VORTALIX_LAUNCHER=\"" + environment("VORTALIX_LAUNCHER") + "\"";
+}
+
+bool in_ci() { return environment("CI") == "true"; }
+
+void exec_command(const std::vector<std::string>& command) {
+  std::vector<std::string> copies = command;
+  std::vector<char*> argv;
+  for (std::string& word : copies) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  if (!copies.empty()) ::execvp(argv[0], argv.data());
+  ::_exit(127);
+}
+
+ToolResult run_command(const std::vector<std::string>& command, const ToolOptions& options) {
   int out[2], err[2], in[2];
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
-  pid_t child = ::fork();
+  const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     ::dup2(in[0], STDIN_FILENO);
@@ -91,64 +134,34 @@ ToolResult run_tool(const std::vector<std::string>& arguments, const ToolOptions
     if (!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0)
       ::_exit(126);
     if (options.before_exec) options.before_exec();
-    std::vector<char*> argv;
-    std::string binary = tool_binary();
-    argv.push_back(binary.data());
-    std::vector<std::string> copies = arguments;
-    for (auto& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
-    ::_exit(127);
+    exec_command(command);
   }
   ::close(out[1]);
   ::close(err[1]);
   ::close(in[0]);
+  std::thread beside;
+  if (options.while_running) beside = std::thread(options.while_running, child);
   ToolResult result;
   drain(out[0], err[0], in[1], options.standard_input, result);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+  if (beside.joinable()) beside.join();
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
+}
+
+ToolResult run_tool(const std::vector<std::string>& arguments, const ToolOptions& options) {
+  std::vector<std::string> command = tool_command();
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return run_command(command, options);
 }
 
 ToolResult run_tool_in(const std::string& directory, const std::vector<std::string>& arguments) {
   ToolOptions options;
   options.working_directory = directory;
   return run_tool(arguments, options);
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool file_exists(const std::string& path) {
-  std::error_code ignored;
-  return std::filesystem::symlink_status(path, ignored).type() !=
-         std::filesystem::file_type::not_found;
-}
-
-std::string patterned_dsk_image(std::size_t size) {
-  std::string image(size, '\0');
-  for (std::size_t i = 0; i < size; ++i)
-    image[i] = i == 0 ? '\x56' : static_cast<char>(((i - 1) * 7 + 3) % 251);
-  return image;
-}
-
-std::string disk_of(const std::string& dsk_image) {
-  std::string disk(737280, '\0');
-  if (dsk_image.size() > 1) disk.replace(0, std::min<std::size_t>(dsk_image.size() - 1, 737280),
-                                         dsk_image.substr(1, 737280));
-  return disk;
 }
 
 }  // namespace vortalix::e2e
