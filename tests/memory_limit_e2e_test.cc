@@ -68,7 +68,9 @@ struct Command {
 const std::vector<Command>& commands() {
   static const std::vector<Command> all = {
       {"the usage line", {}, 0, BANNER_BYTES + USAGE_BYTES, {}},
-      {"a missing input", {"MISSING.DSK"}, 53, failure_output(NOT_FOUND), {}},
+      // The name rules' strings may find no memory before the file is missed.
+      {"a missing input", {"MISSING.DSK"}, 53, failure_output(NOT_FOUND),
+       {failure_output(NO_MEMORY)}},
       // No memory for a file's buffer or piece 1's copy: before the first
       // percentage. For piece 30's copy: after 98 %, which leaves too little
       // of the line for the message.

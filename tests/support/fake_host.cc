@@ -5,6 +5,7 @@
 #include <new>
 
 #include "driver/vortalix.h"
+#include "e2e/images.h"
 #include "platform/ascii.h"
 
 namespace vortalix::testing {
@@ -277,19 +278,14 @@ std::vector<std::byte> bytes_of(std::string_view text) {
   return bytes;
 }
 
+// The same images as the end-to-end runs use, as bytes.
 std::vector<std::byte> patterned_dsk_image(std::size_t size) {
-  std::vector<std::byte> image(size);
-  for (std::size_t i = 0; i < size; ++i)
-    image[i] = i == 0 ? std::byte{0x56} : std::byte((((i - 1) * 7) + 3) % 251);
-  return image;
+  return bytes_of(e2e::patterned_dsk_image(size));
 }
 
 std::vector<std::byte> disk_of(const std::vector<std::byte>& dsk_image) {
-  std::vector<std::byte> disk(737280, std::byte{0});
-  if (dsk_image.size() > 1)
-    std::copy_n(dsk_image.begin() + 1,
-                std::min<std::size_t>(dsk_image.size() - 1, disk.size()), disk.begin());
-  return disk;
+  const std::string image(reinterpret_cast<const char*>(dsk_image.data()), dsk_image.size());
+  return bytes_of(e2e::disk_of(image));
 }
 
 }  // namespace vortalix::testing
