@@ -35,7 +35,7 @@ void write_all(int fd, std::string_view bytes) {
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd ready{fd, POLLOUT, 0};
-      static_cast<void>(::poll(&ready, 1, -1));
+      if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return;
       continue;
     }
     if (written <= 0) return;
