@@ -84,4 +84,52 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 endif()
 
+# --- What a Debian package holds beyond the install rules -------------------
+# The DEP-5 copyright file, changelog.Debian.gz, the lintian override of a
+# package built outside the archive (cmake/debian/lintian-overrides says
+# why), and the binary without its .comment and .note sections, as Debian
+# policy asks. They are added only to
+# the package (cpack sets VORTALIX_DEBIAN_PACKAGE for its own install), not
+# to a plain cmake --install.
+
+# The one copy of the licence text is LICENSE; the copyright file takes its
+# permission notice, indented, blank lines written as " .".
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" _vortalix_license)
+string(FIND "${_vortalix_license}" "Permission is hereby granted" _vortalix_notice)
+if(_vortalix_notice EQUAL -1)
+  message(FATAL_ERROR "LICENSE holds no MIT permission notice")
+endif()
+string(SUBSTRING "${_vortalix_license}" ${_vortalix_notice} -1 _vortalix_license)
+string(STRIP "${_vortalix_license}" _vortalix_license)
+string(REPLACE "\n\n" "\n.\n" _vortalix_license "${_vortalix_license}")
+string(REPLACE "\n" "\n " VORTALIX_LICENSE_BODY " ${_vortalix_license}")
+set(_vortalix_debian_dir "${CMAKE_CURRENT_BINARY_DIR}/debian")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in"
+  "${_vortalix_debian_dir}/copyright" @ONLY)
+
+# The changelog's newest entry has to name the package's version.
+set(_vortalix_deb_version "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/debian/changelog" _vortalix_changelog_top LIMIT_COUNT 1)
+if(NOT _vortalix_changelog_top MATCHES "^vortalix \\(${_vortalix_deb_version}\\) ")
+  message(FATAL_ERROR "cmake/debian/changelog does not begin with version "
+    "${_vortalix_deb_version}: add an entry for it")
+endif()
+
+set(CPACK_CUSTOM_INSTALL_VARIABLES VORTALIX_DEBIAN_PACKAGE=ON)
+install(CODE "
+  if(VORTALIX_DEBIAN_PACKAGE)
+    set(doc \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/doc/vortalix\")
+    file(MAKE_DIRECTORY \"\${doc}\")
+    file(COPY_FILE \"${_vortalix_debian_dir}/copyright\" \"\${doc}/copyright\")
+    file(COPY_FILE \"${CMAKE_CURRENT_LIST_DIR}/debian/changelog\" \"\${doc}/changelog.Debian\")
+    execute_process(COMMAND \"${VORTALIX_GZIP}\" -9 -n -f \"\${doc}/changelog.Debian\"
+      COMMAND_ERROR_IS_FATAL ANY)
+    set(overrides \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/lintian/overrides\")
+    file(MAKE_DIRECTORY \"\${overrides}\")
+    file(COPY_FILE \"${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides\" \"\${overrides}/vortalix\")
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vortalix\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
+
 include(CPack)
