@@ -71,11 +71,23 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# CPack asks dpkg for the architecture, which is the build machine's; a
+# cross build names the target's.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
 
-# The library dependencies are found by dpkg-shlibdeps (package dpkg-dev).
+# The library dependencies are found by dpkg-shlibdeps (package dpkg-dev);
+# a cross build reads them off the binary (cmake/debian/cross-depends.cmake
+# says why).
 find_program(VORTALIX_DPKG_SHLIBDEPS dpkg-shlibdeps)
 mark_as_advanced(VORTALIX_DPKG_SHLIBDEPS)
-if(VORTALIX_DPKG_SHLIBDEPS)
+if(CMAKE_CROSSCOMPILING)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_VORTALIX_READELF "${CMAKE_READELF}")
+  set(CPACK_VORTALIX_BINARY "${PROJECT_BINARY_DIR}/vortalix")
+  set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/debian/cross-depends.cmake")
+elseif(VORTALIX_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   message(WARNING
