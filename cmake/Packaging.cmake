@@ -63,6 +63,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "disk, NAME.720, which disk tools such as mtools and fsck.fat can use\n"
   "directly.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The package's directories are 0755 whatever the umask of the build.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_PACKAGE_NAME vortalix)
@@ -128,17 +131,21 @@ if(NOT _vortalix_changelog_top MATCHES "^vortalix \\(${_vortalix_deb_version}\\)
 endif()
 
 set(CPACK_CUSTOM_INSTALL_VARIABLES VORTALIX_DEBIAN_PACKAGE=ON)
+# file(INSTALL) with fixed permissions: the copies must not take the
+# source tree's, which follow the umask of whoever checked it out. It adds
+# DESTDIR itself; the commands run after it are given the whole path.
 install(CODE "
   if(VORTALIX_DEBIAN_PACKAGE)
-    set(doc \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/doc/vortalix\")
-    file(MAKE_DIRECTORY \"\${doc}\")
-    file(COPY_FILE \"${_vortalix_debian_dir}/copyright\" \"\${doc}/copyright\")
-    file(COPY_FILE \"${CMAKE_CURRENT_LIST_DIR}/debian/changelog\" \"\${doc}/changelog.Debian\")
-    execute_process(COMMAND \"${VORTALIX_GZIP}\" -9 -n -f \"\${doc}/changelog.Debian\"
+    set(mode PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    set(doc \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/doc/vortalix\")
+    file(INSTALL \"${_vortalix_debian_dir}/copyright\" DESTINATION \"\${doc}\" \${mode})
+    file(INSTALL \"${CMAKE_CURRENT_LIST_DIR}/debian/changelog\" DESTINATION \"\${doc}\"
+      RENAME changelog.Debian \${mode})
+    execute_process(COMMAND \"${VORTALIX_GZIP}\" -9 -n -f \"\$ENV{DESTDIR}\${doc}/changelog.Debian\"
       COMMAND_ERROR_IS_FATAL ANY)
-    set(overrides \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/lintian/overrides\")
-    file(MAKE_DIRECTORY \"\${overrides}\")
-    file(COPY_FILE \"${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides\" \"\${overrides}/vortalix\")
+    file(INSTALL \"${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides\"
+      DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/lintian/overrides\"
+      RENAME vortalix \${mode})
     execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
       \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vortalix\"
       COMMAND_ERROR_IS_FATAL ANY)
