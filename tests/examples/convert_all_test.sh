@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs examples/convert-all.sh on two directories that hold mixed-case
-# names, a long name, a directory named like an image, a colliding pair, a
-# raw image from an earlier run and an image in a subdirectory, and compares
-# its whole report and the files it leaves.
+# Runs examples/convert-all.sh on directories that hold mixed-case names, a
+# long name, a directory named like an image, a pair that collides by case
+# and three names that collide once cut to eight characters, a raw image from an
+# earlier run and an image in a subdirectory, and compares its whole report
+# and the files it leaves.
 #
 # Usage: convert_all_test.sh VORTALIX-BINARY SOURCE-DIRECTORY
 # VORTALIX_LAUNCHER, when set, is put in front of the binary (words split at
@@ -25,16 +26,17 @@ if [[ -n ${VORTALIX_LAUNCHER:-} ]]; then
 fi
 
 cd "$work"
-mkdir images more more/sub images/X.DSK
+mkdir images more more/sub images/X.DSK long
 for name in images/Demo.Dsk images/game.dsk images/GAME.DSK images/longfilename.dsk \
-            images/old.dsk more/disk1.DSK more/sub/deep.dsk; do
+            images/old.dsk more/disk1.DSK more/sub/deep.dsk long/verylongname1.dsk \
+            long/verylongname2.dsk long/verylongname3.dsk; do
   cp -- "$sample" "$name"
 done
 echo 'not a disk' >images/notes.txt
 echo 'an earlier raw image' >images/OLD.720
 
 status=0
-report=$(VORTALIX=$tool "$source_dir/examples/convert-all.sh" images more/) || status=$?
+report=$(VORTALIX=$tool "$source_dir/examples/convert-all.sh" images more/ long) || status=$?
 
 expected='images/Demo.Dsk -> images/Demo.720
 images/GAME.DSK and images/game.dsk: not converted, both would write GAME.720
@@ -42,7 +44,8 @@ images/X.DSK: failed, error 75
 images/longfilename.dsk: failed, error 64
 images/old.dsk -> images/OLD.720, replacing the raw image of an earlier run
 more/disk1.DSK -> more/disk1.720
-3 converted, 2 failed, 2 not converted'
+long/verylongname1.dsk, long/verylongname2.dsk and long/verylongname3.dsk: not converted, all would write VERYLONG.720
+3 converted, 2 failed, 5 not converted'
 
 if [[ $report != "$expected" ]]; then
   diff <(echo "$expected") <(echo "$report") >&2 || true
@@ -53,7 +56,8 @@ fi
 for raw in images/Demo.720 images/OLD.720 more/disk1.720; do
   cmp -- "$raw" "$raw_sample" || fail "$raw is not the sample's raw image"
 done
-for absent in images/GAME.720 images/game.720 images/longfile.720 images/X.720 more/sub/deep.720; do
+for absent in images/GAME.720 images/game.720 images/longfile.720 images/X.720 more/sub/deep.720 \
+              long/verylong.720; do
   [[ ! -e $absent ]] || fail "$absent was written"
 done
 for image in images/Demo.Dsk images/game.dsk images/GAME.DSK images/longfilename.dsk \
@@ -68,4 +72,8 @@ report=$(VORTALIX=$tool "$source_dir/examples/convert-all.sh" more) || status=$?
 [[ $report == 'more/disk1.DSK -> more/disk1.720, replacing the raw image of an earlier run
 1 converted, 0 failed, 0 not converted' ]] || fail "second run reported: $report"
 (( status == 0 )) || fail "second run: exit status $status, expected 0"
+# Images that are left alone make the run fail too.
+status=0
+VORTALIX=$tool "$source_dir/examples/convert-all.sh" long >/dev/null || status=$?
+(( status == 1 )) || fail "a run that converts nothing: exit status $status, expected 1"
 echo "convert-all.sh: report and files as expected"
