@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Runs examples/convert-all.sh on directories that hold mixed-case names, a
+# long name, a directory named like an image, a pair that collides by case
+# and three names that collide once cut to eight characters, a raw image from an
+# earlier run and an image in a subdirectory, and compares its whole report
+# and the files it leaves.
+#
+# Usage: convert_all_test.sh VORTALIX-BINARY SOURCE-DIRECTORY
+# VORTALIX_LAUNCHER, when set, is put in front of the binary (words split at
+# blanks), for a tool built for another machine.
+set -euo pipefail
+binary=$1
+source_dir=$2
+sample=$source_dir/examples/SAMPLE.DSK
+raw_sample=$source_dir/examples/SAMPLE.IMG
+
+work=$(mktemp -d)
+trap 'rm -rf -- "$work"' EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+tool=$binary
+if [[ -n ${VORTALIX_LAUNCHER:-} ]]; then
+  tool=$work/launch-vortalix
+  printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$VORTALIX_LAUNCHER" "$binary" >"$tool"
+  chmod +x "$tool"
+fi
+
+cd "$work"
+mkdir images more more/sub images/X.DSK long
+for name in images/Demo.Dsk images/game.dsk images/GAME.DSK images/longfilename.dsk \
+            images/old.dsk more/disk1.DSK more/sub/deep.dsk long/verylongname1.dsk \
+            long/verylongname2.dsk long/verylongname3.dsk; do
+  cp -- "$sample" "$name"
+done
+echo 'not a disk' >images/notes.txt
+echo 'an earlier raw image' >images/OLD.720
+
+status=0
+report=$(VORTALIX=$tool "$source_dir/examples/convert-all.sh" images more/ long) || status=$?
+
+expected='images/Demo.Dsk -> images/Demo.720
+images/GAME.DSK and images/game.dsk: not converted, both would write GAME.720
+images/X.DSK: failed, error 75
+images/longfilename.dsk: failed, error 64
+images/old.dsk -> images/OLD.720, replacing the raw image of an earlier run
+more/disk1.DSK -> more/disk1.720
+long/verylongname1.dsk, long/verylongname2.dsk and long/verylongname3.dsk: not converted, all would write VERYLONG.720
+3 converted, 2 failed, 5 not converted'
+
+if [[ $report != "$expected" ]]; then
+  diff <(echo "$expected") <(echo "$report") >&2 || true
+  fail "the report differs from the expected one (- expected, + got)"
+fi
+(( status == 1 )) || fail "exit status $status, expected 1"
+
+for raw in images/Demo.720 images/OLD.720 more/disk1.720; do
+  cmp -- "$raw" "$raw_sample" || fail "$raw is not the sample's raw image"
+done
+for absent in images/GAME.720 images/game.720 images/longfile.720 images/X.720 more/sub/deep.720 \
+              long/verylong.720; do
+  [[ ! -e $absent ]] || fail "$absent was written"
+done
+for image in images/Demo.Dsk images/game.dsk images/GAME.DSK images/longfilename.dsk \
+             images/old.dsk more/disk1.DSK more/sub/deep.dsk; do
+  cmp -- "$image" "$sample" || fail "$image was changed"
+done
+[[ $(cat images/notes.txt) == 'not a disk' ]] || fail "images/notes.txt was changed"
+
+# A second run replaces the raw images of the first one and says so.
+status=0
+report=$(VORTALIX=$tool "$source_dir/examples/convert-all.sh" more) || status=$?
+[[ $report == 'more/disk1.DSK -> more/disk1.720, replacing the raw image of an earlier run
+1 converted, 0 failed, 0 not converted' ]] || fail "second run reported: $report"
+(( status == 0 )) || fail "second run: exit status $status, expected 0"
+# Images that are left alone make the run fail too.
+status=0
+VORTALIX=$tool "$source_dir/examples/convert-all.sh" long >/dev/null || status=$?
+(( status == 1 )) || fail "a run that converts nothing: exit status $status, expected 1"
+echo "convert-all.sh: report and files as expected"
