@@ -86,7 +86,7 @@ void HostSpeaker::sound(const ToneStep& step) {
     event.code = SND_TONE;
     event.value = static_cast<int>(step.frequency_hz);
     // A speaker that does not take it stays as it was: the tone is a courtesy.
-    static_cast<void>(::write(fd_, &event, sizeof event));
+    [[maybe_unused]] const ssize_t ignored = ::write(fd_, &event, sizeof event);
   }
 }
 
