@@ -15,8 +15,8 @@ class RecordingDevice final : public ConsoleDevice {
   bool output_is_terminal() override { return terminal_; }
   int width() override { return columns_; }
   void write(std::string_view cp437) override { written += cp437; }
-  bool input_is_terminal() override { return false; }
-  void wait_for_key() override {}
+  bool may_ask_for_key() override { return false; }
+  Fault wait_for_key() override { return Fault::none; }
 
   std::string written;
 

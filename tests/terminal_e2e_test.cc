@@ -109,12 +109,15 @@ const std::map<std::string, std::string> UTF8_TERMINAL = {
 const std::map<std::string, std::string> BYTE_TERMINAL = {
     {"TERM", "xterm"}, {"LANG", "C"}, {"LC_ALL", "C"}};
 
-// The banner as a UTF-8 terminal shows it: "ó" is 0xC3 0xB3 there.
-std::string utf8_banner() {
+// The banner as a terminal shows it: "ó" is 0xC3 0xB3 in UTF-8, a plain
+// "o" in ASCII.
+std::string banner_showing(const std::string& o_acute) {
   std::string banner = BANNER_BYTES;
-  banner.replace(banner.find('\xA2'), 1, "\xC3\xB3");
+  banner.replace(banner.find('\xA2'), 1, o_acute);
   return banner;
 }
+std::string utf8_banner() { return banner_showing("\xC3\xB3"); }
+std::string ascii_banner() { return banner_showing("o"); }
 
 // The percentages of pieces 2 to 29, each drawn over the last from column 1.
 const std::vector<int> PERCENTAGES = {6,  10, 13, 16, 20, 23, 27, 30, 33, 37, 40, 44, 47, 50,
@@ -152,13 +155,13 @@ TEST(Terminal, ConversionRedrawsTheProgressInPlace) {
   EXPECT_TRUE(same_bytes(read_file(dir / "game.720"), disk_of(image)));
 }
 
-TEST(Terminal, WithoutAUtf8LocaleTheBannerKeepsItsCodePageByte) {
+TEST(Terminal, InTheCLocaleTheBannerShowsTheLetterWithoutItsAccent) {
   TempDir dir;
   write_file(dir / "GAME.DSK", patterned_dsk_image());
   TerminalResult result = run_on_terminal({"GAME.DSK"}, {dir.path(), BYTE_TERMINAL, {}});
   ASSERT_FALSE(result.hung);
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.output, BANNER_BYTES + redraws_up_to(98) + FINAL_REDRAW + DONE_BYTES);
+  EXPECT_EQ(result.output, ascii_banner() + redraws_up_to(98) + FINAL_REDRAW + DONE_BYTES);
 }
 
 TEST(Terminal, UsageLine) {
@@ -167,7 +170,7 @@ TEST(Terminal, UsageLine) {
     TerminalResult result = run_on_terminal({}, {dir.path(), environment, {}});
     ASSERT_FALSE(result.hung);
     EXPECT_EQ(result.exit_status, 0);
-    const std::string banner = environment.at("LANG") == "C" ? BANNER_BYTES : utf8_banner();
+    const std::string banner = environment.at("LANG") == "C" ? ascii_banner() : utf8_banner();
     EXPECT_EQ(result.output, banner + USAGE_BYTES);
   }
 }

@@ -15,14 +15,16 @@ void end_the_run(Run& run, KeyPrompt prompt) {
   close_all_files(run);
   run.platform.tone.silence();
   ConsoleDevice& device = run.platform.console;
-  if (prompt == KeyPrompt::when_on_console && device.input_is_terminal() &&
-      device.output_is_terminal()) {
+  if (prompt == KeyPrompt::when_on_console && device.may_ask_for_key()) {
     device.write("\r\nHit any key to return to system");
-    device.wait_for_key();
+    // A stop request that ends the wait shows in the exit status.
+    [[maybe_unused]] Fault waited = device.wait_for_key();
     device.write("\r\n");
   }
   run.platform.break_key.restore();
-  throw RunEnded{exit_status_for(run.failure.first)};
+  // A run asked to end by a signal ends with 128 + its number.
+  const int stop = run.platform.break_key.stop_signal();
+  throw RunEnded{stop != 0 ? 128 + stop : exit_status_for(run.failure.first)};
 }
 
 }  // namespace vortalix

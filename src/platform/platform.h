@@ -33,6 +33,7 @@ enum class Fault : std::uint8_t {
   unknown_medium,
   device_not_ready,
   device_condition,  // any other condition of a disk or device
+  stop_requested,    // a stop signal came before or during the operation
 };
 
 enum class Access : std::uint8_t { read, write, read_write };
@@ -85,6 +86,9 @@ class FileSystem {
   virtual bool is_character_device(Handle handle) = 0;
   virtual Fault set_raw_mode(Handle handle) = 0;
   virtual FileIdentity identity(Handle handle) = 0;
+  // A terminal a person types on (the controlling terminal, a virtual
+  // console, any pseudo-terminal), not a serial port.
+  [[nodiscard]] virtual bool is_keyboard(Handle) { return false; }
   virtual Fault close(Handle handle) = 0;
   // Serial port 1 or 2; no_such_unit when the machine has none.
   virtual Opened open_serial_port(int number) = 0;
@@ -100,9 +104,12 @@ class ConsoleDevice {
   // Code page 437 bytes to standard output; a UTF-8 terminal shows them as
   // the same characters in UTF-8.
   virtual void write(std::string_view cp437) = 0;
-  virtual bool input_is_terminal() = 0;
-  // Throws away keys typed ahead, then waits for one key, not echoed.
-  virtual void wait_for_key() = 0;
+  // Standard input and output both the console, and the tool the
+  // terminal's foreground group: a key can be asked for.
+  [[nodiscard]] virtual bool may_ask_for_key() = 0;
+  // Throws away keys typed ahead, then waits for one key, not echoed;
+  // stop_requested when a stop signal ended the wait.
+  [[nodiscard]] virtual Fault wait_for_key() = 0;
 };
 
 // One step of a tone: a square wave of divisor (of the 1,193,180 Hz clock)
@@ -129,6 +136,24 @@ class BreakKey {
   virtual ~BreakKey() = default;
   virtual void switch_off() = 0;
   virtual void restore() = 0;
+  // 0, or the signal that asked the run to end.
+  [[nodiscard]] virtual int stop_signal() { return 0; }
+};
+
+// The run's hold on the process and its terminal.
+class Session {
+ public:
+  virtual ~Session() = default;
+  // Break key off; on POSIX: the terminal's echo off when the tool is the
+  // controlling terminal's foreground group, stop, crash and job-control
+  // signal handlers installed.
+  virtual void take_over() = 0;
+  // Everything exactly as it was before take_over.
+  virtual void put_back() = 0;
+  // 0, or the signal (SIGTERM, SIGHUP, SIGQUIT) that asked the run to end.
+  [[nodiscard]] virtual int stop_signal() = 0;
+  // Ends the process.
+  [[noreturn]] virtual void end(int exit_status) = 0;
 };
 
 using Block = std::unique_ptr<std::byte[]>;

@@ -23,8 +23,8 @@ class FakeConsole final : public ConsoleDevice {
   bool output_is_terminal() override { return terminal; }
   int width() override { return columns; }
   void write(std::string_view cp437) override;
-  bool input_is_terminal() override { return input_terminal; }
-  void wait_for_key() override;
+  bool may_ask_for_key() override { return input_terminal && terminal; }
+  Fault wait_for_key() override;
 
   bool terminal = false;
   bool input_terminal = false;
