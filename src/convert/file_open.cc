@@ -171,13 +171,23 @@ void open_file(Run& run, FileRole role, std::string_view typed_name) {
   }
 
   Handle handle = open_in_file_system(run, role, name.normalised.path);
+  // A terminal a person types on is the keyboard: not read in records, and
+  // never switched to raw mode.
+  const bool keyboard = role != FileRole::raw_image && run.platform.files.is_keyboard(handle);
+  if (keyboard && role == FileRole::dsk_image) {
+    run.platform.files.close(handle);
+    raise_failure(run, error::bad_file_mode);
+  }
   file.handle = handle;
   file.identity = run.platform.files.identity(handle);
   if (role == FileRole::raw_image) refuse_same_file(run, handle, file);
 
   OpenFile& opened = run.files.add(std::move(file));
   take_buffer(run, opened);
-  switch_device_to_raw(run, opened);
+  if (keyboard)
+    opened.character_device = true;
+  else
+    switch_device_to_raw(run, opened);
 }
 
 }  // namespace vortalix

@@ -94,6 +94,8 @@ void read_record(Run& run, std::uint32_t record_number) {
       raise_failure(run, error::bad_record_number);
     Transferred read =
         files.read(image.handle, std::span(image.buffer.get(), image.buffer_size));
+    // Asked to end: what was read so far is written out, without a message.
+    if (read.fault == Fault::stop_requested) end_the_run(run);
     if (read.fault != Fault::none) raise_failure(run, transfer_failure_number(read.fault));
     got = read.count;
   }

@@ -5,7 +5,24 @@
 #include "platform/posix_console.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_host.h"
+#include "platform/posix_session.h"
 #include "platform/posix_tone.h"
+
+namespace {
+
+// The run's break key is the session's hold on the process and terminal.
+class SessionBreakKey final : public vortalix::BreakKey {
+ public:
+  explicit SessionBreakKey(vortalix::Session& session) : session_(session) {}
+  void switch_off() override { session_.take_over(); }
+  void restore() override { session_.put_back(); }
+  int stop_signal() override { return session_.stop_signal(); }
+
+ private:
+  vortalix::Session& session_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace vortalix;
@@ -23,8 +40,9 @@ int main(int argc, char** argv) {
   PosixConsole console;
   PosixFileSystem files;
   PosixToneGenerator tone;
-  PosixBreakKey break_key;
+  PosixSession session;
+  SessionBreakKey break_key(session);
   PosixMemory memory;
   Platform host{command_line, console, files, tone, break_key, memory};
-  return run_vortalix(host);
+  session.end(run_vortalix(host));
 }

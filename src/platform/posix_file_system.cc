@@ -10,6 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include "platform/posix_keyboard.h"
+#include "platform/posix_session.h"
+
 namespace vortalix {
 
 namespace {
@@ -173,10 +176,15 @@ Fault PosixFileSystem::seek(Handle handle, std::uint64_t position) {
 }
 
 Transferred PosixFileSystem::read(Handle handle, std::span<std::byte> into) {
+  // A run asked to end reads no more.
+  if (received_stop_signal() != 0) return {Fault::stop_requested, 0};
   std::size_t total = 0;
   while (total < into.size()) {
     ssize_t got = ::read(handle, into.data() + total, into.size() - total);
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EINTR) {
+      if (received_stop_signal() != 0) return {Fault::stop_requested, total};
+      continue;
+    }
     if (got < 0) {
       if (errno == EAGAIN) break;  // a device with nothing to give
       Fault fault = errno == EIO ? Fault::device_condition : transfer_fault(errno);
@@ -227,6 +235,8 @@ FileIdentity PosixFileSystem::identity(Handle handle) {
   if (::fstat(handle, &st) != 0) return {};
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
+
+bool PosixFileSystem::is_keyboard(Handle handle) { return is_keyboard_terminal(handle); }
 
 Fault PosixFileSystem::close(Handle handle) {
   if (auto saved = raw_terminals_.find(handle); saved != raw_terminals_.end()) {

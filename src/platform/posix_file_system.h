@@ -22,6 +22,7 @@ class PosixFileSystem final : public FileSystem {
   bool is_character_device(Handle handle) override;
   Fault set_raw_mode(Handle handle) override;
   FileIdentity identity(Handle handle) override;
+  bool is_keyboard(Handle handle) override;
   Fault close(Handle handle) override;
   Opened open_serial_port(int number) override;
 

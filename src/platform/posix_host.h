@@ -1,4 +1,4 @@
-// The break key, memory, and the assembly of the whole host for main().
+// Memory, and the assembly of the whole host for main().
 #pragma once
 
 #include <csignal>
@@ -6,16 +6,6 @@
 #include "platform/platform.h"
 
 namespace vortalix {
-
-class PosixBreakKey final : public BreakKey {
- public:
-  void switch_off() override;
-  void restore() override;
-
- private:
-  bool saved_ = false;
-  struct sigaction previous_ {};
-};
 
 class PosixMemory final : public Memory {
  public:
