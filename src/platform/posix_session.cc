@@ -112,14 +112,21 @@ void on_terminal_stop(int signal) {
   errno = saved_errno;
 }
 
-// Continued in front: the run's settings again. Continued behind (after a
-// stop that could not be caught): the settings belong to whoever is in front.
+// Continued in front: the run's settings again, also after a stop that
+// could not be caught, while which the shell put its own settings back.
+// Continued behind: the settings belong to whoever is in front.
 void on_continue(int) {
   const int saved_errno = errno;
-  if (terminal >= 0 && ::tcgetpgrp(terminal) == ::getpgrp())
-    take_terminal();
-  else
-    give_terminal_back();
+  if (terminal >= 0 && !ending) {
+    if (::tcgetpgrp(terminal) != ::getpgrp()) {
+      give_terminal_back();
+    } else if (terminal_held) {
+      const termios during = run_settings(terminal_before);
+      ::tcsetattr(terminal, TCSANOW, &during);
+    } else {
+      take_terminal();
+    }
+  }
   errno = saved_errno;
 }
 
