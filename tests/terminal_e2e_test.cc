@@ -424,15 +424,18 @@ struct Case {
 
 bool needs_strace(const Case& c) { return c.launch != Launch::plain; }
 
-// A run under strace starts held in a subshell, which strace attaches to
-// from outside the shell's job: job control then sees the tool alone.
+// The run goes in a subshell, which writes down the terminal's settings the
+// moment the tool has ended, before the interactive shell can put its own
+// back (bash does after a job that was stopped or killed). A run under
+// strace starts held there, and strace attaches from outside the shell's
+// job: job control then sees the subshell and the tool alone.
 std::string command_line(const Case& c) {
-  const std::string tool =
-      "LANG=C.UTF-8 " + std::string(needs_strace(c) ? "exec " : "") +
-      shell_quoted(tool_binary()) + " " + c.dsk_image;
-  std::string line = tool;
-  if (c.launch == Launch::slowed) line = "(read -r _ < go; " + tool + ")";
-  if (c.launch == Launch::fallback) line = "(ulimit -f 24; read -r _ < go; " + tool + ")";
+  // Ctrl-\ reaches the subshell too; caught there, it stays the tool's.
+  std::string line = "(trap : QUIT; ";
+  if (c.launch == Launch::fallback) line += "ulimit -f 24; ";
+  if (needs_strace(c)) line += "read -r _ < go; ";
+  line += "LANG=C.UTF-8 " + shell_quoted(tool_binary()) + " " + c.dsk_image +
+          "; s=$?; stty -g > after; exit $s)";
   return c.background ? line + " & wait $!" : line;
 }
 
@@ -522,7 +525,8 @@ const std::vector<Case> CASES = {
     {.name = "SigtermAtTheKeyPromptEndsTheWait",
      .launch = Launch::fallback,
      .actions = {{Step::wait_key_prompt}, send(SIGTERM)},
-     .exit_status = 128 + SIGTERM},
+     .exit_status = 128 + SIGTERM,
+     .screen_lacks = {"Terminated"}},
     {.name = "SigtermWritesOutTheHalfFullBlock",
      .launch = Launch::slowed,
      .actions = {wait_running(), send(SIGTERM)},
@@ -557,11 +561,11 @@ const std::vector<Case> CASES = {
      .exit_status = 128 + SIGSEGV},
     {.name = "Sigbus",
      .launch = Launch::slowed,
-     .actions = {wait_running(), send(SIGBUS)},
+     .actions = {wait_running(), {Step::echo_is_off}, send(SIGBUS)},
      .exit_status = 128 + SIGBUS},
     {.name = "Sigabrt",
      .launch = Launch::slowed,
-     .actions = {wait_running(), send(SIGABRT)},
+     .actions = {wait_running(), {Step::echo_is_off}, send(SIGABRT)},
      .exit_status = 128 + SIGABRT},
     {.name = "CtrlZThenFg",
      .launch = Launch::slowed,
@@ -686,6 +690,7 @@ TEST_P(TerminalLife, SettingsAsBeforeAndTheScreenAsItShould) {
   const std::vector<Prompt> prompts = shell.prompts();
   EXPECT_EQ(prompts.size(), prompts_expected);
   EXPECT_EQ(prompts.back().status, c.exit_status);
+  EXPECT_EQ(read_file(dir / "after"), before + "\n") << "the settings as the run left them";
   for (std::size_t i = baseline; i < prompts.size(); ++i)
     EXPECT_EQ(prompts[i].settings, before) << "the settings at prompt " << i;
 
