@@ -433,7 +433,8 @@ std::string command_line(const Case& c) {
   // Ctrl-\ reaches the subshell too; caught there, it stays the tool's.
   std::string line = "(trap : QUIT; ";
   if (c.launch == Launch::fallback) line += "ulimit -f 24; ";
-  if (needs_strace(c)) line += "read -r _ < go; ";
+  // A sanitizer build's leak check cannot run under a tracer.
+  if (needs_strace(c)) line += "read -r _ < go; export ASAN_OPTIONS=detect_leaks=0; ";
   line += "LANG=C.UTF-8 " + shell_quoted(tool_binary()) + " " + c.dsk_image +
           "; s=$?; stty -g > after; exit $s)";
   return c.background ? line + " & wait $!" : line;
@@ -724,7 +725,7 @@ TEST_P(TerminalLife, SettingsAsBeforeAndTheScreenAsItShould) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TerminalLife, ::testing::ValuesIn(CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace vortalix::e2e

@@ -19,8 +19,10 @@ namespace vortalix {
 namespace {
 
 // Bytes that follow the first byte of a key within this time belong to the
-// same key (the rest of an escape sequence).
+// same key (the rest of an escape sequence); a key held down is still one
+// key after this many reads.
 constexpr int REST_OF_KEY_MS = 50;
+constexpr int MOST_READS_OF_A_KEY = 4;
 
 // A descriptor that cannot take more for now (a non-blocking terminal or
 // pipe) is waited for; text is lost only where the output refuses it.
@@ -53,8 +55,10 @@ std::string_view codeset_of_environment_locale() {
 
 bool in_foreground(int fd) { return ::tcgetpgrp(fd) == ::getpgrp(); }
 
-// What came on standard input while the key is waited for.
-enum class Arrived { key, end_of_input, stop };
+// What standard input has while the key is waited for: something to read
+// (or a hang-up, which the read tells), nothing within the time, or a stop
+// signal came, whichever thread it reached.
+enum class Arrived { input, nothing, stop };
 
 Arrived wait_for_input(int timeout_ms) {
   for (;;) {
@@ -62,10 +66,9 @@ Arrived wait_for_input(int timeout_ms) {
     std::array<pollfd, 2> ready{{{STDIN_FILENO, POLLIN, 0}, {stop_signal_descriptor(), POLLIN, 0}}};
     const int polled = ::poll(ready.data(), ready.size(), timeout_ms);
     if (polled < 0 && errno == EINTR) continue;
-    if (polled < 0) return Arrived::end_of_input;
-    if (polled == 0) return Arrived::end_of_input;  // nothing more within the time
+    if (polled <= 0) return Arrived::nothing;
     if (ready[1].revents != 0) return Arrived::stop;
-    return Arrived::key;  // or a hang-up, which the read then tells
+    return Arrived::input;
   }
 }
 
@@ -138,10 +141,9 @@ Fault PosixConsole::wait_for_key() {
   // Keys typed ahead are thrown away.
   ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &key);
 
-  Arrived arrived = wait_for_input(-1);
-  if (arrived == Arrived::key && read_some()) {
-    while (wait_for_input(REST_OF_KEY_MS) == Arrived::key && read_some()) {
-    }
+  if (wait_for_input(-1) == Arrived::input && read_some()) {
+    for (int reads = 1; reads < MOST_READS_OF_A_KEY; ++reads)
+      if (wait_for_input(REST_OF_KEY_MS) != Arrived::input || !read_some()) break;
   }
   ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   return received_stop_signal() != 0 ? Fault::stop_requested : Fault::none;
