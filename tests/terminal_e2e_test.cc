@@ -411,6 +411,7 @@ struct Case {
   std::string dsk_image = "GAME.DSK";
   Launch launch = Launch::plain;
   bool background = false;     // started with "&" and waited for
+  bool parallel = false;       // eight runs at once in the same job, P1.DSK to P8.DSK
   std::string setup = {};      // a command line before the run
   std::vector<Action> actions = {};
   int exit_status = 0;         // as the shell reports it
@@ -435,8 +436,10 @@ std::string command_line(const Case& c) {
   if (c.launch == Launch::fallback) line += "ulimit -f 24; ";
   // A sanitizer build's leak check cannot run under a tracer.
   if (needs_strace(c)) line += "read -r _ < go; export ASAN_OPTIONS=detect_leaks=0; ";
-  line += "LANG=C.UTF-8 " + shell_quoted(tool_binary()) + " " + c.dsk_image +
-          "; s=$?; stty -g > after; exit $s)";
+  const std::string run = "LANG=C.UTF-8 " + shell_quoted(tool_binary()) + " ";
+  line += c.parallel ? "for i in 1 2 3 4 5 6 7 8; do " + run + "P$i.DSK & done; wait"
+                     : run + c.dsk_image;
+  line += "; s=$?; stty -g > after; exit $s)";
   return c.background ? line + " & wait $!" : line;
 }
 
@@ -588,6 +591,9 @@ const std::vector<Case> CASES = {
      .exit_status = 57,
      .screen_shows = {"Disk full in line No line number"},
      .screen_lacks = {"Hit any key", "Stopped"}},
+    {.name = "ParallelRunsInOneJobGiveTheTerminalsOwnSettingsBack",
+     .parallel = true,
+     .setup = "for i in 1 2 3 4 5 6 7 8; do cp GAME.DSK P$i.DSK; done"},
     {.name = "TheTerminalNamedAsTheDskImageIsTheKeyboard",
      .dsk_image = "\"$(tty)\"",
      .exit_status = 54,
@@ -704,7 +710,8 @@ TEST_P(TerminalLife, SettingsAsBeforeAndTheScreenAsItShould) {
     EXPECT_EQ(above.find(text), std::string::npos) << text << " is on\n" << screen;
   EXPECT_TRUE(last_row.ends_with(c.last_row)) << screen;
   // Each percentage is drawn over the last: one progress row at most, or
-  // one more once the shell has written its lines while the run was stopped.
+  // one more once the shell has written its lines while the run was stopped
+  // (parallel runs share the screen).
   int progress_rows = 0;
   std::istringstream rows(screen);
   for (std::string row; std::getline(rows, row);)
@@ -712,7 +719,9 @@ TEST_P(TerminalLife, SettingsAsBeforeAndTheScreenAsItShould) {
   const bool stopped = std::any_of(c.actions.begin(), c.actions.end(), [](const Action& a) {
     return a.step == Step::wait_stopped;
   });
-  EXPECT_LE(progress_rows, stopped ? 2 : 1) << screen;
+  if (!c.parallel) {
+    EXPECT_LE(progress_rows, stopped ? 2 : 1) << screen;
+  }
 
   if (c.raw_image_ends_at_a_record) {
     // Every record read before the signal, the half-full block included:

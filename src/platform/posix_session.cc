@@ -33,14 +33,18 @@ termios run_settings(termios settings) {
 }
 
 // Only the terminal's foreground group changes its settings; a run in the
-// background leaves them to whoever is in front.
+// background leaves them to whoever is in front. A terminal that has the
+// run's settings already (another run of the tool in the same job, as under
+// xargs -P) is left alone, so that the settings that one gives back are
+// the terminal's own.
 void take_terminal() {
   if (terminal < 0 || terminal_held || ending) return;
   if (::tcgetpgrp(terminal) != ::getpgrp()) return;
   termios now{};
   if (::tcgetattr(terminal, &now) != 0) return;
-  terminal_before = now;
   const termios during = run_settings(now);
+  if (during.c_lflag == now.c_lflag) return;
+  terminal_before = now;
   if (::tcsetattr(terminal, TCSANOW, &during) == 0) terminal_held = 1;
 }
 
