@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -186,6 +187,60 @@ TEST(Terminal, FullDiskMessageFollowsThePercentage) {
   EXPECT_EQ(result.output,
             utf8_banner() + redraws_up_to(57) + "Espacio insuficiente en disco\r\n");
   EXPECT_TRUE(same_bytes(read_file(dir / "GAME.720"), disk_of(image).substr(0, 831 * 512)));
+}
+
+// Standard output that takes nothing for now (a full non-blocking pipe)
+// is waited for: the text arrives whole once the reader reads.
+TEST(Console, AFullNonBlockingOutputIsWaitedForAndLosesNoText) {
+  TempDir dir;
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+  const std::string filler(4096, 'x');
+  std::size_t filled = 0;
+  for (ssize_t put; (put = ::write(ends[1], filler.data(), filler.size())) > 0;)
+    filled += static_cast<std::size_t>(put);
+  ASSERT_EQ(errno, EAGAIN);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(ends[1], STDOUT_FILENO);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    const std::string binary = tool_binary();
+    ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(ends[1]);
+  // The tool waits in poll, or (dropping the text) has already ended.
+  int status = 0;
+  bool ended = false;
+  const auto deadline = std::chrono::steady_clock::now() + HANG_GUARD;
+  for (;;) {
+    if (::waitpid(child, &status, WNOHANG) == child) {
+      ended = true;
+      break;
+    }
+    std::ifstream call("/proc/" + std::to_string(child) + "/syscall");
+    long number = -1;
+    call >> number;
+    if (number == SYS_poll || number == SYS_ppoll) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the tool neither waited nor ended";
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::string output;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+    output.append(buffer, static_cast<std::size_t>(got));
+  ::close(ends[0]);
+  if (!ended) {
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_GE(output.size(), filled);
+  EXPECT_EQ(output.substr(filled), BANNER_BYTES + USAGE_BYTES);
 }
 
 std::string shell_quoted(const std::string& text) {
