@@ -16,7 +16,7 @@ class RecordingDevice final : public ConsoleDevice {
   int width() override { return columns_; }
   void write(std::string_view cp437) override { written += cp437; }
   bool may_ask_for_key() override { return false; }
-  void wait_for_key() override {}
+  Fault wait_for_key() override { return Fault::none; }
 
   std::string written;
 

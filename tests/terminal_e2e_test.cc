@@ -1,6 +1,8 @@
-// The screen: runs of the built binary with a pseudo-terminal as standard
-// input and output, 80 columns by 24 rows, the byte stream read unchanged
-// from the terminal's master side.
+// The screen and the keyboard of real terminals. Byte-exact runs have a
+// pseudo-terminal of 80 columns by 24 rows as standard input and output,
+// the byte stream read unchanged from its master side. Runs as a person has
+// them go through an interactive bash in a tmux pane: keys typed, signals
+// sent, job control, and the terminal's settings (stty -g) at every prompt.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -8,20 +10,29 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "e2e/file_checks.h"
+#include "e2e/programs.h"
 #include "e2e/tool_runner.h"
 #include "support/expected_output.h"
 
@@ -31,6 +42,13 @@ namespace {
 using vortalix::testing::BANNER_BYTES;
 using vortalix::testing::DONE_BYTES;
 using vortalix::testing::USAGE_BYTES;
+
+// A guard against a tool that waits for a key forever, or a run that stops;
+// a run that behaves never comes near it.
+constexpr auto HANG_GUARD = std::chrono::seconds(60);
+
+// ---------------------------------------------------------------------------
+// Byte-exact runs on a pseudo-terminal.
 
 struct TerminalResult {
   int exit_status = -1;
@@ -43,10 +61,6 @@ struct TerminalOptions {
   std::map<std::string, std::string> environment;
   std::function<void()> before_exec;
 };
-
-// A guard against a tool that waits for a key forever; a run that finishes
-// never comes near it.
-constexpr auto HANG_GUARD = std::chrono::seconds(60);
 
 TerminalResult run_on_terminal(const std::vector<std::string>& arguments,
                                const TerminalOptions& options) {
@@ -63,17 +77,13 @@ TerminalResult run_on_terminal(const std::vector<std::string>& arguments,
     settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &settings);
     if (::chdir(options.working_directory.c_str()) != 0) ::_exit(126);
-    ::unsetenv("LC_CTYPE");
-    ::unsetenv("LC_MESSAGES");
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANG", "LOCPATH"})
+      ::unsetenv(name);
     for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
     if (options.before_exec) options.before_exec();
-    std::vector<std::string> copies = arguments;
-    std::string binary = tool_binary();
-    std::vector<char*> argv{binary.data()};
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
-    ::_exit(127);
+    std::vector<std::string> command = tool_command();
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    exec_command(command);
   }
 
   TerminalResult result;
@@ -106,15 +116,14 @@ TerminalResult run_on_terminal(const std::vector<std::string>& arguments,
 
 const std::map<std::string, std::string> UTF8_TERMINAL = {
     {"TERM", "xterm"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
-const std::map<std::string, std::string> BYTE_TERMINAL = {
-    {"TERM", "xterm"}, {"LANG", "C"}, {"LC_ALL", "C"}};
 
-// The banner as a UTF-8 terminal shows it: "ó" is 0xC3 0xB3 there.
-std::string utf8_banner() {
+// The banner as a terminal shows it, with the terminal's "ó".
+std::string banner_showing(const std::string& o_acute) {
   std::string banner = BANNER_BYTES;
-  banner.replace(banner.find('\xA2'), 1, "\xC3\xB3");
+  banner.replace(banner.find('\xA2'), 1, o_acute);
   return banner;
 }
+std::string utf8_banner() { return banner_showing("\xC3\xB3"); }
 
 // The percentages of pieces 2 to 29, each drawn over the last from column 1.
 const std::vector<int> PERCENTAGES = {6,  10, 13, 16, 20, 23, 27, 30, 33, 37, 40, 44, 47, 50,
@@ -131,16 +140,6 @@ std::string redraws_up_to(int last) {
 
 const std::string FINAL_REDRAW = "\r 100 %\r\n";
 
-// Large byte strings compared without printing them.
-::testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected) {
-  if (actual == expected) return ::testing::AssertionSuccess();
-  std::size_t at = 0;
-  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-  return ::testing::AssertionFailure()
-         << actual.size() << " bytes where " << expected.size()
-         << " were expected; the first difference is at offset " << at;
-}
-
 TEST(Terminal, ConversionRedrawsTheProgressInPlace) {
   TempDir dir;
   const std::string image = patterned_dsk_image();
@@ -150,26 +149,6 @@ TEST(Terminal, ConversionRedrawsTheProgressInPlace) {
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.output, utf8_banner() + redraws_up_to(98) + FINAL_REDRAW + DONE_BYTES);
   EXPECT_TRUE(same_bytes(read_file(dir / "game.720"), disk_of(image)));
-}
-
-TEST(Terminal, WithoutAUtf8LocaleTheBannerKeepsItsCodePageByte) {
-  TempDir dir;
-  write_file(dir / "GAME.DSK", patterned_dsk_image());
-  TerminalResult result = run_on_terminal({"GAME.DSK"}, {dir.path(), BYTE_TERMINAL, {}});
-  ASSERT_FALSE(result.hung);
-  EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.output, BANNER_BYTES + redraws_up_to(98) + FINAL_REDRAW + DONE_BYTES);
-}
-
-TEST(Terminal, UsageLine) {
-  TempDir dir;
-  for (const auto& environment : {UTF8_TERMINAL, BYTE_TERMINAL}) {
-    TerminalResult result = run_on_terminal({}, {dir.path(), environment, {}});
-    ASSERT_FALSE(result.hung);
-    EXPECT_EQ(result.exit_status, 0);
-    const std::string banner = environment.at("LANG") == "C" ? BANNER_BYTES : utf8_banner();
-    EXPECT_EQ(result.output, banner + USAGE_BYTES);
-  }
 }
 
 // A failure the handler reports ends the run after its message: no key
@@ -206,6 +185,58 @@ TEST(Terminal, FullDiskMessageFollowsThePercentage) {
   EXPECT_TRUE(same_bytes(read_file(dir / "GAME.720"), disk_of(image).substr(0, 831 * 512)));
 }
 
+// Standard output that takes nothing for now (a full non-blocking pipe)
+// is waited for: the text arrives whole once the reader reads.
+TEST(Console, AFullNonBlockingOutputIsWaitedForAndLosesNoText) {
+  TempDir dir;
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+  const std::string filler(4096, 'x');
+  std::size_t filled = 0;
+  for (ssize_t put; (put = ::write(ends[1], filler.data(), filler.size())) > 0;)
+    filled += static_cast<std::size_t>(put);
+  ASSERT_EQ(errno, EAGAIN);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(ends[1], STDOUT_FILENO);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    exec_command(tool_command());
+  }
+  ::close(ends[1]);
+  // The tool waits in poll, or (dropping the text) has already ended.
+  int status = 0;
+  bool ended = false;
+  const auto deadline = std::chrono::steady_clock::now() + HANG_GUARD;
+  for (;;) {
+    if (::waitpid(child, &status, WNOHANG) == child) {
+      ended = true;
+      break;
+    }
+    std::ifstream call("/proc/" + std::to_string(child) + "/syscall");
+    long number = -1;
+    call >> number;
+    if (number == SYS_poll || number == SYS_ppoll) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the tool neither waited nor ended";
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::string output;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+    output.append(buffer, static_cast<std::size_t>(got));
+  ::close(ends[0]);
+  if (!ended) {
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_GE(output.size(), filled);
+  EXPECT_EQ(output.substr(filled), BANNER_BYTES + USAGE_BYTES);
+}
+
 std::string shell_quoted(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -223,38 +254,537 @@ bool run_command(const std::string& command, std::string* output = nullptr) {
   return ::pclose(pipe) == 0;
 }
 
-// What the user sees: after the run the progress row holds only the final
-// value, every earlier one drawn over.
-TEST(Terminal, TmuxShowsOneProgressRow) {
-  if (!run_command("command -v tmux >/dev/null 2>&1")) GTEST_SKIP() << "tmux is not installed";
-  TempDir dir;
-  write_file(dir / "GAME.DSK", patterned_dsk_image());
-  const std::string server = "vortalix-e2e-" + std::to_string(::getpid());
-  const std::string tmux = "tmux -L " + server + " -f /dev/null";
-  const std::string inside = "cd " + shell_quoted(dir.path()) +
-                             " && LANG=C.UTF-8 LC_ALL=C.UTF-8 " + shell_quoted(tool_binary()) +
-                             " GAME.DSK; tmux wait-for -S vortalix-done; sleep 60";
-  ASSERT_TRUE(run_command(tmux + " new-session -d -s run -x 80 -y 24 " + shell_quoted(inside)));
-  const bool finished = run_command("timeout 60 " + tmux + " wait-for vortalix-done");
-  std::string screen;
-  const bool captured = run_command(tmux + " capture-pane -p -t run", &screen);
-  run_command(tmux + " kill-server");
-  ASSERT_TRUE(finished);
-  ASSERT_TRUE(captured);
+// Locales made for the tests with localedef, in a directory of their own
+// (LOCPATH), once per test program. Empty when they cannot be made.
+const std::string& generated_locales() {
+  static TempDir directory;
+  static const std::string path = [] {
+    for (const char* charset : {"ISO-8859-1", "ISO-8859-15"}) {
+      const std::string name = std::string("es_ES.") + charset;
+      if (!run_command("localedef -i es_ES -f " + std::string(charset) + " " +
+                       shell_quoted(directory / name) + " >/dev/null 2>&1"))
+        return std::string();
+    }
+    return directory.path();
+  }();
+  return path;
+}
 
+// The character set of the locale decides how "ó" (code page 437 0xA2)
+// reaches the terminal: UTF-8 by name even when that locale is not
+// installed, another set through the C library, a plain "o" where the set
+// has no such letter.
+TEST(Terminal, TheBannerInTheLocalesCharacterSet) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> environment;
+    std::string o_acute;
+    bool generated_locale = false;
+  } const cases[] = {
+      {"LANG=C", {{"LANG", "C"}}, "o"},
+      {"no locale variables", {}, "o"},
+      {"LANG=POSIX", {{"LANG", "POSIX"}}, "o"},
+      {"a UTF-8 name that is not installed", {{"LANG", "xx_YY.UTF-8"}}, "\xC3\xB3"},
+      {"a utf8 name that is not installed", {{"LANG", "es_ES.utf8"}}, "\xC3\xB3"},
+      {"C.UTF-8", {{"LANG", "C.UTF-8"}}, "\xC3\xB3"},
+      {"LC_ALL before LANG", {{"LC_ALL", "C"}, {"LANG", "C.UTF-8"}}, "o"},
+      {"LC_CTYPE before LANG", {{"LC_CTYPE", "xx_YY.utf8"}, {"LANG", "C"}}, "\xC3\xB3"},
+      {"an ISO-8859-1 name that is not installed", {{"LANG", "xx_YY.ISO-8859-1"}}, "o"},
+      {"a generated ISO-8859-1 locale", {{"LANG", "es_ES.ISO-8859-1"}}, "\xF3", true},
+      {"a generated ISO-8859-15 locale", {{"LC_ALL", "es_ES.ISO-8859-15"}}, "\xF3", true},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> environment = c.environment;
+    environment["TERM"] = "xterm";
+    if (c.generated_locale) {
+      if (generated_locales().empty()) {
+        if (in_ci()) ADD_FAILURE() << "localedef could not make the test locales";
+        continue;  // reported below
+      }
+      environment["LOCPATH"] = generated_locales();
+    }
+    TerminalResult result = run_on_terminal({}, {dir.path(), environment, {}});
+    ASSERT_FALSE(result.hung);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output, banner_showing(c.o_acute) + USAGE_BYTES);
+  }
+  if (generated_locales().empty())
+    GTEST_SKIP() << "localedef (Debian's locales) cannot make es_ES.ISO-8859-1; "
+                    "the generated locales were not tried";
+}
+
+// ---------------------------------------------------------------------------
+// Runs as a person has them: an interactive bash in a tmux pane.
+
+// One prompt of the shell: the status of the command before it and the
+// terminal's settings as the shell had them.
+struct Prompt {
+  int status = -1;
+  std::string settings;
+};
+
+class ShellOnTmux {
+ public:
+  explicit ShellOnTmux(const TempDir& dir)
+      : dir_(dir),
+        tmux_("tmux -L vortalix-" + std::to_string(::getpid()) + "-" +
+              std::to_string(next_server_++) + " -f /dev/null") {
+    // Each prompt first writes down the status before it and the settings.
+    write_file(dir / "shellrc",
+               "PS1='$ '\nHISTFILE=/dev/null\n"
+               "PROMPT_COMMAND='s=$?; echo \"$s $(stty -g)\" >> " +
+                   dir / "prompts" + "'\n");
+    const std::string shell =
+        "cd " + shell_quoted(dir.path()) + " && exec bash --noprofile --rcfile shellrc -i";
+    started_ = run_command("env -i PATH=\"$PATH\" HOME=" + shell_quoted(dir.path()) +
+                           " TERM=xterm " + tmux_ + " new-session -d -s run -x 80 -y 24 " +
+                           shell_quoted(shell));
+  }
+  ~ShellOnTmux() { run_command(tmux_ + " kill-server >/dev/null 2>&1"); }
+  ShellOnTmux(const ShellOnTmux&) = delete;
+
+  bool started() const { return started_; }
+
+  void type(const std::string& text) {
+    run_command(tmux_ + " send-keys -t run -l " + shell_quoted(text));
+  }
+  void press(const std::string& key) { run_command(tmux_ + " send-keys -t run " + key); }
+  void enter(const std::string& command) {
+    type(command);
+    press("Enter");
+  }
+
+  std::string screen() {
+    std::string rows;
+    run_command(tmux_ + " capture-pane -p -t run", &rows);
+    return rows;
+  }
+
+  // The terminal's settings now, read from outside.
+  std::string settings_now(const char* form = "-g") {
+    std::string tty;
+    run_command(tmux_ + " display-message -p -t run '#{pane_tty}'", &tty);
+    while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+    std::string settings;
+    run_command("stty " + std::string(form) + " < " + shell_quoted(tty), &settings);
+    return settings;
+  }
+
+  std::vector<Prompt> prompts() {
+    std::vector<Prompt> all;
+    std::ifstream file(dir_ / "prompts");
+    for (Prompt prompt; file >> prompt.status >> prompt.settings;) all.push_back(prompt);
+    return all;
+  }
+
+  pid_t tool_process() { return descendant("vortalix"); }
+
+  // A process of that command among the shell's descendants, 0 while none.
+  pid_t descendant(const std::string& wanted) {
+    std::string pane;
+    run_command(tmux_ + " display-message -p -t run '#{pane_pid}'", &pane);
+    const pid_t shell = static_cast<pid_t>(std::atol(pane.c_str()));
+    std::map<pid_t, pid_t> parents;
+    std::vector<pid_t> tools;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      std::getline(stat, line);
+      const std::size_t close = line.rfind(')');
+      if (close == std::string::npos) continue;
+      const std::string command = line.substr(line.find('(') + 1, close - line.find('(') - 1);
+      std::istringstream rest(line.substr(close + 2));
+      char state;
+      pid_t parent;
+      rest >> state >> parent;
+      const auto pid = static_cast<pid_t>(std::stol(name));
+      parents[pid] = parent;
+      if (command == wanted && pid != shell) tools.push_back(pid);
+    }
+    for (pid_t tool : tools)
+      for (pid_t up = parents[tool]; up > 1; up = parents[up])
+        if (up == shell) return tool;
+    return 0;
+  }
+
+  // Waits for a state the run reaches; false past the guard.
+  template <typename Condition>
+  bool wait_until(Condition reached) {
+    const auto deadline = std::chrono::steady_clock::now() + HANG_GUARD;
+    while (!reached()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+ private:
+  static inline int next_server_ = 0;
+  const TempDir& dir_;
+  std::string tmux_;
+  bool started_ = false;
+};
+
+// How the tool is started from the shell.
+enum class Launch {
+  plain,
+  slowed,    // each record read takes 0.2 s
+  fallback,  // the second record read fails and the file-size limit refuses
+             // the block the end of the run writes out: the fallback report
+};
+
+enum class Step {
+  wait_running,     // the progress shows a percentage
+  wait_key_prompt,  // the fallback report asks for a key
+  wait_stopped,     // the shell's prompt is back while the run is stopped
+  echo_is_off,      // the run's settings are on the terminal now
+  settings_as_before,
+  type,             // text typed
+  press,            // a key by its tmux name
+  kill,             // a signal sent to the tool's process
+  command,          // a command line typed at the shell's prompt
+};
+
+struct Action {
+  Step step;
+  std::string text = {};
+  int signal = 0;
+};
+
+struct Case {
+  const char* name;
+  std::string dsk_image = "GAME.DSK";
+  Launch launch = Launch::plain;
+  bool background = false;     // started with "&" and waited for
+  bool parallel = false;       // eight runs at once in the same job, P1.DSK to P8.DSK
+  std::string setup = {};      // a command line before the run
+  std::vector<Action> actions = {};
+  int exit_status = 0;         // as the shell reports it
+  std::vector<std::string> screen_shows = {};
+  std::vector<std::string> screen_lacks = {};  // above the last prompt
+  // How the row of the shell's prompt after the run ends: a run asked to
+  // end stops where its cursor was, behind the percentage.
+  std::string last_row = "$";
+  bool raw_image_ends_at_a_record = false;
+};
+
+bool needs_strace(const Case& c) { return c.launch != Launch::plain; }
+
+// The run goes in a subshell, which writes down the terminal's settings the
+// moment the tool has ended, before the interactive shell can put its own
+// back (bash does after a job that was stopped or killed). A run under
+// strace starts held there, and strace attaches from outside the shell's
+// job: job control then sees the subshell and the tool alone.
+std::string command_line(const Case& c) {
+  // Ctrl-\ reaches the subshell too; caught there, it stays the tool's.
+  std::string line = "(trap : QUIT; ";
+  if (c.launch == Launch::fallback) line += "ulimit -f 24; ";
+  // A sanitizer build's leak check cannot run under a tracer.
+  if (needs_strace(c)) line += "read -r _ < go; export ASAN_OPTIONS=detect_leaks=0; ";
+  const std::string run = "LANG=C.UTF-8 " + shell_quoted(tool_binary()) + " ";
+  line += c.parallel ? "for i in 1 2 3 4 5 6 7 8; do " + run + "P$i.DSK & done; wait"
+                     : run + c.dsk_image;
+  line += "; s=$?; stty -g > after; exit $s)";
+  return c.background ? line + " & wait $!" : line;
+}
+
+const char* injection(Launch launch) {
+  return launch == Launch::slowed ? "inject=read:delay_enter=200000"
+                                  : "inject=read:error=EIO:when=2";
+}
+
+// strace on the held subshell, then the subshell let go. Its record reads
+// are slowed or refused as the case says.
+class Strace {
+ public:
+  Strace(ShellOnTmux& shell, const TempDir& dir, Launch launch) {
+    pid_t held = 0;
+    if (!shell.wait_until([&] { return (held = shell.descendant("bash")) != 0; })) return;
+    const std::string image = dir / "GAME.DSK";
+    const std::string log = dir / "strace.log";
+    const std::string pid = std::to_string(held);
+    process_ = ::fork();
+    if (process_ == 0) {
+      const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(out, STDOUT_FILENO);
+      ::dup2(out, STDERR_FILENO);
+      ::execlp("strace", "strace", "-f", "-o", "/dev/null", "-P", image.c_str(), "-e",
+               injection(launch), "-p", pid.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    if (process_ < 0) return;
+    if (!shell.wait_until([&] { return read_file(log).find("attached") != std::string::npos; }))
+      return;
+    const int go = ::open((dir / "go").c_str(), O_WRONLY);
+    attached_ = go >= 0 && ::write(go, "\n", 1) == 1;
+    if (go >= 0) ::close(go);
+  }
+  ~Strace() {
+    if (process_ <= 0) return;
+    ::kill(process_, SIGTERM);
+    while (::waitpid(process_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  Strace(const Strace&) = delete;
+  bool attached() const { return attached_; }
+
+ private:
+  pid_t process_ = -1;
+  bool attached_ = false;
+};
+
+Action wait_running() { return {Step::wait_running}; }
+Action type(std::string text) { return {Step::type, std::move(text)}; }
+Action press(std::string key) { return {Step::press, std::move(key)}; }
+Action send(int signal) { return {Step::kill, {}, signal}; }
+
+const std::vector<Case> CASES = {
+    {.name = "NormalEnd", .screen_shows = {" 100 %", "Hecho =8-)"}},
+    {.name = "KeysTypedDuringTheRunShowNothingAndStayForTheShell",
+     .launch = Launch::slowed,
+     .actions = {wait_running(), {Step::echo_is_off}, type("abc"), press("C-c"), type("def")},
+     .screen_shows = {" 100 %", "Hecho =8-)"},
+     .screen_lacks = {"^C", "abc"},
+     .last_row = "$ abcdef"},
+    {.name = "Failure",
+     .dsk_image = "MISSING.DSK",
+     .exit_status = 53,
+     .screen_shows = {"Fichero no encontrado"}},
+    {.name = "FallbackReportTakesTheWholeOfAnArrowKey",
+     .launch = Launch::fallback,
+     .actions = {{Step::wait_key_prompt}, press("Up")},
+     .exit_status = 57,
+     .screen_shows = {"Disk full in line No line number", "Hit any key to return to system"},
+     .screen_lacks = {"[A"}},
+    {.name = "FallbackReportTakesCtrlCAsAKey",
+     .launch = Launch::fallback,
+     .actions = {{Step::wait_key_prompt}, press("C-c")},
+     .exit_status = 57,
+     .screen_lacks = {"^C"}},
+    {.name = "FallbackReportTakesCtrlBackslashAsAKey",
+     .launch = Launch::fallback,
+     .actions = {{Step::wait_key_prompt}, press("'C-\\'")},
+     .exit_status = 57,
+     .screen_lacks = {"^\\", "Quit"}},
+    {.name = "FallbackReportTakesCtrlZAsAKey",
+     .launch = Launch::fallback,
+     .actions = {{Step::wait_key_prompt}, press("C-z")},
+     .exit_status = 57,
+     .screen_lacks = {"Stopped"}},
+    {.name = "SigtermAtTheKeyPromptEndsTheWait",
+     .launch = Launch::fallback,
+     .actions = {{Step::wait_key_prompt}, send(SIGTERM)},
+     .exit_status = 128 + SIGTERM,
+     .screen_lacks = {"Terminated"}},
+    {.name = "SigtermWritesOutTheHalfFullBlock",
+     .launch = Launch::slowed,
+     .actions = {wait_running(), send(SIGTERM)},
+     .exit_status = 128 + SIGTERM,
+     .screen_lacks = {"Hecho", "Error", "Terminated"},
+     .last_row = " %$",
+     .raw_image_ends_at_a_record = true},
+    {.name = "Sighup",
+     .launch = Launch::slowed,
+     .actions = {wait_running(), send(SIGHUP)},
+     .exit_status = 128 + SIGHUP,
+     .screen_lacks = {"Hecho", "Error", "Hangup"},
+     .last_row = " %$",
+     .raw_image_ends_at_a_record = true},
+    {.name = "Sigquit",
+     .launch = Launch::slowed,
+     .actions = {wait_running(), send(SIGQUIT)},
+     .exit_status = 128 + SIGQUIT,
+     .screen_lacks = {"Hecho", "Error", "Quit"},
+     .last_row = " %$",
+     .raw_image_ends_at_a_record = true},
+    {.name = "CtrlBackslashDuringTheRun",
+     .launch = Launch::slowed,
+     .actions = {wait_running(), press("'C-\\'")},
+     .exit_status = 128 + SIGQUIT,
+     .screen_lacks = {"Hecho", "^\\", "Quit"},
+     .last_row = " %$",
+     .raw_image_ends_at_a_record = true},
+    {.name = "Sigsegv",
+     .launch = Launch::slowed,
+     .actions = {wait_running(), {Step::echo_is_off}, send(SIGSEGV)},
+     .exit_status = 128 + SIGSEGV},
+    {.name = "Sigbus",
+     .launch = Launch::slowed,
+     .actions = {wait_running(), {Step::echo_is_off}, send(SIGBUS)},
+     .exit_status = 128 + SIGBUS},
+    {.name = "Sigabrt",
+     .launch = Launch::slowed,
+     .actions = {wait_running(), {Step::echo_is_off}, send(SIGABRT)},
+     .exit_status = 128 + SIGABRT},
+    {.name = "CtrlZThenFg",
+     .launch = Launch::slowed,
+     .actions = {wait_running(), press("C-z"), {Step::wait_stopped},
+                 {Step::command, "fg"}, wait_running(), {Step::echo_is_off}},
+     .screen_shows = {"Stopped", "Hecho =8-)"},
+     .screen_lacks = {"^Z"}},
+    {.name = "BackgroundRunIsNeverStopped",
+     .launch = Launch::slowed,
+     .background = true,
+     .setup = "stty tostop",
+     .actions = {wait_running(), {Step::settings_as_before}},
+     .screen_shows = {" 100 %", "Hecho =8-)"},
+     .screen_lacks = {"Stopped"}},
+    {.name = "BackgroundFallbackReportAsksForNoKey",
+     .launch = Launch::fallback,
+     .background = true,
+     .setup = "stty tostop",
+     .exit_status = 57,
+     .screen_shows = {"Disk full in line No line number"},
+     .screen_lacks = {"Hit any key", "Stopped"}},
+    {.name = "ParallelRunsInOneJobGiveTheTerminalsOwnSettingsBack",
+     .parallel = true,
+     .setup = "for i in 1 2 3 4 5 6 7 8; do cp GAME.DSK P$i.DSK; done"},
+    {.name = "TheTerminalNamedAsTheDskImageIsTheKeyboard",
+     .dsk_image = "\"$(tty)\"",
+     .exit_status = 54,
+     .screen_shows = {"Error de archivo"}},
+    {.name = "ALinkToTheTerminalNamedAsTheDskImageIsTheKeyboard",
+     .dsk_image = "KEYS.DSK",
+     .setup = "ln -s \"$(tty)\" KEYS.DSK",
+     .exit_status = 54,
+     .screen_shows = {"Error de archivo"}},
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class TerminalLife : public ::testing::TestWithParam<Case> {};
+
+std::string last_prompt_row(const std::string& screen) {
   std::vector<std::string> rows;
   std::istringstream lines(screen);
   for (std::string row; std::getline(lines, row);) rows.push_back(row);
-  ASSERT_GE(rows.size(), 8u);
-  EXPECT_EQ(rows[1], "Vortalix v1.3");
-  EXPECT_EQ(rows[4], "");
-  EXPECT_EQ(rows[5], " 100 %");
-  EXPECT_EQ(rows[6], "");
-  EXPECT_EQ(rows[7], "Hecho =8-)");
-  int progress_rows = 0;
-  for (const std::string& row : rows) progress_rows += row.find('%') != std::string::npos;
-  EXPECT_EQ(progress_rows, 1);
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  if (rows.empty()) return {};
+  std::string last = rows.back();
+  while (!last.empty() && last.back() == ' ') last.pop_back();
+  return last;
 }
+
+TEST_P(TerminalLife, SettingsAsBeforeAndTheScreenAsItShould) {
+  SKIP_UNDER_A_LAUNCHER("signals and job control of the tool's own process");
+  const Case& c = GetParam();
+  VORTALIX_REQUIRE_PROGRAM("tmux");
+  if (needs_strace(c)) VORTALIX_REQUIRE_PROGRAM("strace");
+  TempDir dir;
+  const std::string image = patterned_dsk_image();
+  write_file(dir / "GAME.DSK", image);
+  ShellOnTmux shell(dir);
+  ASSERT_TRUE(shell.started());
+  std::size_t baseline = 0;  // the prompt whose settings hold throughout
+  ASSERT_TRUE(shell.wait_until([&] { return shell.prompts().size() == 1; }));
+  if (!c.setup.empty()) {
+    shell.enter(c.setup);
+    ASSERT_TRUE(shell.wait_until([&] { return shell.prompts().size() == 2; }));
+    baseline = 1;
+  }
+  const std::string before = shell.prompts()[baseline].settings;
+  ASSERT_EQ(::mkfifo((dir / "go").c_str(), 0600), 0);
+  shell.enter(command_line(c));
+  std::optional<Strace> strace;
+  if (needs_strace(c)) {
+    strace.emplace(shell, dir, c.launch);
+    ASSERT_TRUE(strace->attached()) << shell.screen();
+  }
+
+  std::size_t prompts_expected = baseline + 2;
+  // A wait for the run to reach a state ends early when the run ended.
+  const auto reaches = [&](auto state) {
+    shell.wait_until([&] { return state() || shell.prompts().size() >= prompts_expected; });
+    return state();
+  };
+  for (const Action& action : c.actions) {
+    switch (action.step) {
+      case Step::wait_running:
+        ASSERT_TRUE(reaches([&] {
+          return shell.tool_process() != 0 && shell.screen().find(" %") != std::string::npos;
+        })) << shell.screen();
+        break;
+      case Step::wait_key_prompt:
+        ASSERT_TRUE(reaches([&] {
+          return shell.screen().find("Hit any key to return to system") != std::string::npos;
+        })) << shell.screen();
+        break;
+      case Step::wait_stopped:
+        ASSERT_TRUE(shell.wait_until([&] { return shell.prompts().size() == baseline + 2; }))
+            << shell.screen();
+        EXPECT_EQ(shell.prompts().back().status, 128 + SIGTSTP);
+        ++prompts_expected;
+        break;
+      case Step::echo_is_off:
+        ASSERT_TRUE(reaches([&] {
+          const std::string now = shell.settings_now("-a");
+          return now.find("-echo ") != std::string::npos &&
+                 now.find("-echoctl") != std::string::npos;
+        })) << shell.settings_now("-a");
+        break;
+      case Step::settings_as_before:
+        EXPECT_EQ(shell.settings_now(), before + "\n");
+        break;
+      case Step::type: shell.type(action.text); break;
+      case Step::press: shell.press(action.text); break;
+      case Step::kill: {
+        const pid_t tool = shell.tool_process();
+        ASSERT_NE(tool, 0);
+        ASSERT_EQ(::kill(tool, action.signal), 0);
+        break;
+      }
+      case Step::command: shell.enter(action.text); break;
+    }
+  }
+
+  ASSERT_TRUE(shell.wait_until([&] { return shell.prompts().size() >= prompts_expected; }))
+      << "the run did not end:\n"
+      << shell.screen();
+  const std::vector<Prompt> prompts = shell.prompts();
+  EXPECT_EQ(prompts.size(), prompts_expected);
+  EXPECT_EQ(prompts.back().status, c.exit_status);
+  EXPECT_EQ(read_file(dir / "after"), before + "\n") << "the settings as the run left them";
+  for (std::size_t i = baseline; i < prompts.size(); ++i)
+    EXPECT_EQ(prompts[i].settings, before) << "the settings at prompt " << i;
+
+  const std::string screen = shell.screen();
+  const std::string last_row = last_prompt_row(screen);
+  const std::string above = screen.substr(0, screen.rfind(last_row));
+  for (const std::string& text : c.screen_shows)
+    EXPECT_NE(screen.find(text), std::string::npos) << text << " is not on\n" << screen;
+  for (const std::string& text : c.screen_lacks)
+    EXPECT_EQ(above.find(text), std::string::npos) << text << " is on\n" << screen;
+  EXPECT_TRUE(last_row.ends_with(c.last_row)) << screen;
+  // Each percentage is drawn over the last: one progress row at most, or
+  // one more once the shell has written its lines while the run was stopped
+  // (parallel runs share the screen).
+  int progress_rows = 0;
+  std::istringstream rows(screen);
+  for (std::string row; std::getline(rows, row);)
+    progress_rows += row.find(" %") != std::string::npos;
+  const bool stopped = std::any_of(c.actions.begin(), c.actions.end(), [](const Action& a) {
+    return a.step == Step::wait_stopped;
+  });
+  if (!c.parallel) {
+    EXPECT_LE(progress_rows, stopped ? 2 : 1) << screen;
+  }
+
+  if (c.raw_image_ends_at_a_record) {
+    // Every record read before the signal, the half-full block included:
+    // 24,999 bytes of the first record and 25,000 of each one after it.
+    const std::string raw = read_file(dir / "GAME.720");
+    EXPECT_GT(raw.size(), 0u);
+    EXPECT_EQ((raw.size() + 1) % 25000, 0u) << raw.size();
+    EXPECT_TRUE(same_bytes(raw, disk_of(image).substr(0, raw.size())));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TerminalLife, ::testing::ValuesIn(CASES),
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace vortalix::e2e

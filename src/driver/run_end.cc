@@ -14,16 +14,18 @@ void end_the_run(Run& run) {
   ConsoleDevice& device = run.platform.console;
   if (run.failure.fallback_reported && device.may_ask_for_key()) {
     device.write("\r\nHit any key to return to system");
-    device.wait_for_key();
+    // A signal that ends the wait ends the run as it would have ended it
+    // anywhere else.
+    if (device.wait_for_key() == Fault::stop_requested) run.failure.stopped = true;
     device.write("\r\n");
   }
   run.platform.session.put_back();
 }
 
-int exit_status_for(ErrorNumber first_failure, int stop_signal) {
-  if (first_failure == error::none) return 0;
-  if (first_failure == error::stop_requested) return 128 + stop_signal;
-  return first_failure > 255 ? 255 : first_failure;
+int exit_status_for(const FailureState& failure, int stop_signal) {
+  if (failure.first == error::stop_requested || failure.stopped) return 128 + stop_signal;
+  if (failure.first == error::none) return 0;
+  return failure.first > 255 ? 255 : failure.first;
 }
 
 }  // namespace vortalix

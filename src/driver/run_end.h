@@ -1,7 +1,7 @@
 // The end of the run: the one exit of every path.
 #pragma once
 
-#include "run/error_number.h"
+#include "run/failure_state.h"
 
 namespace vortalix {
 
@@ -16,6 +16,6 @@ void end_the_run(Run& run);
 // 0 after a run without failure; the number of the failure that ended the
 // run (255 past 255); 128 + the signal's number for a run that a signal
 // stopped.
-int exit_status_for(ErrorNumber first_failure, int stop_signal);
+int exit_status_for(const FailureState& failure, int stop_signal);
 
 }  // namespace vortalix

@@ -39,7 +39,7 @@ void strings_out_of_memory() {
   std::set_new_handler(previous_new_handler);
   run_of_strings = nullptr;
   Session& session = run.platform.session;
-  end_process(session, exit_status_for(run.failure.first, session.stop_signal()));
+  end_process(session, exit_status_for(run.failure, session.stop_signal()));
 }
 
 [[noreturn]] void main_flow(Run& run) {

@@ -1,7 +1,7 @@
 #include "platform/cp437.h"
 
 #include <array>
-#include <cstdint>
+#include <cstddef>
 
 namespace vortalix {
 
@@ -26,34 +26,22 @@ constexpr std::array<char16_t, 128> UPPER_HALF{
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-char* put_utf8(char* out, char16_t c) {
-  if (c < 0x800) {
-    *out++ = static_cast<char>(0xC0 | (c >> 6));
-  } else {
-    *out++ = static_cast<char>(0xE0 | (c >> 12));
-    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  }
-  *out++ = static_cast<char>(0x80 | (c & 0x3F));
-  return out;
-}
+// The letters without their accents for bytes 0x80 to 0xA5, 0 where a byte
+// is no accented letter (ligatures, currency signs).
+constexpr char BASE_LETTERS[] =
+    "CueaaaaceeeiiiAA"
+    "E\0\0ooouuyOU\0\0\0\0f"
+    "aiounN";
 }  // namespace
 
-std::size_t cp437_to_utf8(std::string_view cp437, char* utf8) {
-  char* out = utf8;
-  for (char byte : cp437) {
-    const auto b = static_cast<std::uint8_t>(byte);
-    if (b < 0x80)
-      *out++ = byte;
-    else
-      out = put_utf8(out, UPPER_HALF[b - 0x80]);
-  }
-  return static_cast<std::size_t>(out - utf8);
+char16_t cp437_character(std::uint8_t byte) {
+  return byte < 0x80 ? char16_t{byte} : UPPER_HALF[byte - 0x80];
 }
 
-std::string cp437_to_utf8(std::string_view cp437) {
-  std::string out(cp437.size() * 3, '\0');
-  out.resize(cp437_to_utf8(cp437, out.data()));
-  return out;
+char cp437_base_letter(std::uint8_t byte) {
+  const std::size_t index = byte - 0x80u;
+  if (byte < 0x80 || index >= sizeof BASE_LETTERS - 1) return 0;
+  return BASE_LETTERS[index];
 }
 
 }  // namespace vortalix

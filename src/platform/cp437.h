@@ -1,18 +1,15 @@
-// Code page 437, the character set of the tool's texts, shown on a UTF-8
-// terminal.
+// Code page 437, the character set of the tool's texts.
 #pragma once
 
-#include <cstddef>
-#include <string>
-#include <string_view>
+#include <cstdint>
 
 namespace vortalix {
 
-// Bytes below 0x80 are ASCII and stay as they are.
-std::string cp437_to_utf8(std::string_view cp437);
+// The Unicode character of a byte; bytes below 0x80 are ASCII.
+char16_t cp437_character(std::uint8_t byte);
 
-// The same into a buffer of at least three bytes for each byte given;
-// returns the length written.
-std::size_t cp437_to_utf8(std::string_view cp437, char* utf8);
+// The letter without its accent for the letters of bytes 0x80 to 0xFF
+// ("ó" -> 'o'), or 0 for a byte that is no such letter.
+char cp437_base_letter(std::uint8_t byte);
 
 }  // namespace vortalix

@@ -124,8 +124,9 @@ class ConsoleDevice {
   // Standard input and output are both the console, and the tool is the
   // one that the console's keys go to.
   [[nodiscard]] virtual bool may_ask_for_key() = 0;
-  // Throws away keys typed ahead, then waits for one key, not echoed.
-  virtual void wait_for_key() = 0;
+  // Throws away keys typed ahead, then waits for one key, not echoed;
+  // stop_requested when a stop signal ended the wait.
+  [[nodiscard]] virtual Fault wait_for_key() = 0;
 };
 
 // One step of a tone: a square wave of divisor (of the 1,193,180 Hz clock)

@@ -12,6 +12,7 @@
 
 #include "platform/ascii.h"
 #include "platform/posix_keyboard.h"
+#include "platform/posix_session.h"
 
 namespace vortalix {
 
@@ -171,10 +172,16 @@ Fault PosixFileSystem::seek(Handle handle, std::uint64_t position) {
 }
 
 Transferred PosixFileSystem::read(Handle handle, std::span<std::byte> into) {
+  // A run asked to end reads no more. Writes go on: the end of the run
+  // writes out the raw image's block.
+  if (received_stop_signal() != 0) return {Fault::stop_requested, 0};
   std::size_t total = 0;
   while (total < into.size()) {
     ssize_t got = ::read(handle, into.data() + total, into.size() - total);
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EINTR) {
+      if (received_stop_signal() != 0) return {Fault::stop_requested, total};
+      continue;
+    }
     if (got < 0) {
       if (errno == EAGAIN) break;  // a device with nothing to give
       Fault fault = errno == EIO ? Fault::device_condition : transfer_fault(errno);
@@ -208,7 +215,7 @@ bool PosixFileSystem::is_character_device(Handle handle) {
   return ::fstat(handle, &st) == 0 && S_ISCHR(st.st_mode);
 }
 
-bool PosixFileSystem::is_keyboard(Handle handle) { return is_typed_on_terminal(handle); }
+bool PosixFileSystem::is_keyboard(Handle handle) { return is_keyboard_terminal(handle); }
 
 Fault PosixFileSystem::set_raw_mode(Handle handle) {
   // Raw mode means something only to a terminal.

@@ -1,28 +1,39 @@
 #include "platform/posix_keyboard.h"
 
+#include <linux/serial.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace vortalix {
 
 namespace {
-// Linux's device numbers: virtual consoles are major 4 below minor 64 (the
-// serial ports ttyS* are 4 from 64 on), /dev/tty and /dev/console major 5,
-// the Unix 98 pseudo-terminals majors 136 to 143.
-constexpr unsigned VIRTUAL_CONSOLE_MAJOR = 4;
+
+// The 8250 family (/dev/ttyS*) sits above the virtual consoles on major 4;
+// other serial drivers (USB, multiport cards) answer the serial ioctl, which
+// virtual consoles and pseudo-terminals do not know.
+constexpr unsigned TTY_MAJOR_NUMBER = 4;
 constexpr unsigned FIRST_SERIAL_MINOR = 64;
-constexpr unsigned TTY_ALIAS_MAJOR = 5;
-constexpr unsigned FIRST_PTY_MAJOR = 136;
-constexpr unsigned LAST_PTY_MAJOR = 143;
+
+bool is_serial_port(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && ::major(st.st_rdev) == TTY_MAJOR_NUMBER &&
+      ::minor(st.st_rdev) >= FIRST_SERIAL_MINOR)
+    return true;
+  serial_struct line{};
+  return ::ioctl(fd, TIOCGSERIAL, &line) == 0;
+}
+
 }  // namespace
 
-bool is_typed_on_terminal(int fd) {
-  struct stat st;
-  if (::isatty(fd) != 1 || ::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
-  const unsigned kind = major(st.st_rdev);
-  if (kind == VIRTUAL_CONSOLE_MAJOR) return minor(st.st_rdev) < FIRST_SERIAL_MINOR;
-  return kind == TTY_ALIAS_MAJOR || (kind >= FIRST_PTY_MAJOR && kind <= LAST_PTY_MAJOR);
+bool is_keyboard_terminal(int fd) {
+  if (::isatty(fd) != 1) return false;
+  // The session's own terminal answers with the session; any other
+  // terminal refuses to.
+  if (::tcgetsid(fd) == ::getsid(0)) return true;
+  return !is_serial_port(fd);
 }
 
 }  // namespace vortalix

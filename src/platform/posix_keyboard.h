@@ -1,10 +1,11 @@
-// Whether a descriptor is a terminal that a person types on.
+// Which terminals are the keyboard.
 #pragma once
 
 namespace vortalix {
 
-// The controlling terminal, a virtual console or any pseudo-terminal; not a
-// serial line, which is a device like any other.
-bool is_typed_on_terminal(int fd);
+// A terminal a person types on: the controlling terminal (whatever its
+// line), a virtual console, any pseudo-terminal. A serial port is a line to
+// another machine, not a keyboard.
+[[nodiscard]] bool is_keyboard_terminal(int fd);
 
 }  // namespace vortalix

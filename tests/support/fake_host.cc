@@ -32,9 +32,10 @@ void FakeConsole::write(std::string_view cp437) {
   log_.push_back("console " + std::string(cp437));
 }
 
-void FakeConsole::wait_for_key() {
+Fault FakeConsole::wait_for_key() {
   ++keys_waited_for;
   log_.push_back("key");
+  return key_wait_ends_with;
 }
 
 void FakeTone::play(std::span<const ToneStep> steps) {

@@ -24,13 +24,14 @@ class FakeConsole final : public ConsoleDevice {
   int width() override { return columns; }
   void write(std::string_view cp437) override;
   bool may_ask_for_key() override { return terminal && input_terminal; }
-  void wait_for_key() override;
+  Fault wait_for_key() override;
 
   bool terminal = false;
   bool input_terminal = false;
   int columns = 80;
   std::string output;
   int keys_waited_for = 0;
+  Fault key_wait_ends_with = Fault::none;  // stop_requested: a signal ends it
 
  private:
   EventLog& log_;

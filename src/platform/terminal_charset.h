@@ -1,0 +1,49 @@
+// How the code page 437 bytes of the tool's texts are shown on a terminal:
+// each byte becomes the same character in the terminal's character set, a
+// letter without its accent where that set has no such character. The table
+// is made once; showing a text then only looks bytes up.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace vortalix {
+
+class TerminalCharset {
+ public:
+  // Every byte as it is.
+  TerminalCharset();
+  static TerminalCharset utf8();
+  // Through the C library's conversion into the named character set (as
+  // nl_langinfo(CODESET) names it); plain ASCII letters when the C library
+  // does not know the set.
+  static TerminalCharset converted_to(const char* codeset);
+
+  std::string_view shown_as(std::uint8_t byte) const {
+    const Glyph& glyph = glyphs_[byte];
+    return {glyph.bytes.data(), glyph.length};
+  }
+
+  // The longest a byte can become.
+  static constexpr std::size_t LONGEST = 4;
+
+ private:
+  struct Glyph {
+    std::array<char, LONGEST> bytes{};
+    std::uint8_t length = 0;
+  };
+  std::array<Glyph, 256> glyphs_;
+};
+
+// The locale name that decides the character set: the first of LC_ALL,
+// LC_CTYPE and LANG that is set and not empty, as the C library takes them;
+// empty when none is.
+std::string_view deciding_locale_name(const char* lc_all, const char* lc_ctype,
+                                      const char* lang);
+
+// A name such as "de_DE.UTF-8" or "C.utf8": UTF-8, whether or not the
+// locale is installed.
+bool locale_name_says_utf8(std::string_view name);
+
+}  // namespace vortalix
