@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e/file_checks.h"
+#include "e2e/programs.h"
 #include "e2e/tool_runner.h"
 
 namespace vortalix::e2e {
@@ -17,29 +18,6 @@ namespace {
 
 // The first line of LEEME.TXT on the sample disk, with its DOS line end.
 constexpr char SAMPLE_TEXT_FIRST_LINE[] = "Disco de muestra para Vortalix\r\n";
-
-// The program's full path: the directories of PATH first, then the system
-// directories that a non-root PATH often lacks (fsck.fat lives in sbin).
-std::optional<std::string> find_program(const std::string& name) {
-  std::vector<std::string> directories;
-  if (const char* path = std::getenv("PATH")) {
-    std::string list = path;
-    std::size_t start = 0;
-    while (start <= list.size()) {
-      std::size_t colon = list.find(':', start);
-      if (colon == std::string::npos) colon = list.size();
-      if (colon > start) directories.push_back(list.substr(start, colon - start));
-      start = colon + 1;
-    }
-  }
-  for (const char* fixed : {"/usr/local/sbin", "/usr/sbin", "/sbin", "/usr/bin", "/bin"})
-    directories.emplace_back(fixed);
-  for (const std::string& directory : directories) {
-    std::string candidate = directory + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::nullopt;
-}
 
 // Runs a reader with a fixed environment: no mtools configuration of the
 // user's, no check of the disk's geometry against a drive, C locale, UTC.
