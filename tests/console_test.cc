@@ -15,7 +15,7 @@ class RecordingDevice final : public ConsoleDevice {
   bool output_is_terminal() override { return terminal_; }
   int width() override { return columns_; }
   void write(std::string_view cp437) override { written += cp437; }
-  bool input_is_terminal() override { return false; }
+  bool may_ask_for_key() override { return false; }
   void wait_for_key() override {}
 
   std::string written;

@@ -194,7 +194,7 @@ TEST(FailureDispatch, TheBreakKeyIsOffForTheRunAndRestoredOnEveryPath) {
     EXPECT_EQ(host.log.back(), "break restore");
     EXPECT_EQ(count(host.log, "break off"), 1);
     EXPECT_EQ(count(host.log, "break restore"), 1);
-    EXPECT_FALSE(host.break_key.off);
+    EXPECT_FALSE(host.session.off);
   }
 }
 

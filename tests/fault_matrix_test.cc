@@ -356,8 +356,9 @@ TEST_P(FaultMatrix, EndsWithItsNumberAndLeavesTheFilesAsExpected) {
   const std::set<std::string> paths_before(paths.begin(), paths.end());
 
   RefusingMemory memory(host.memory, row.refusal);
-  Platform platform{row.command_line + "\r", host.console, host.files,
-                    host.tone,               host.break_key, memory};
+  const char* const arguments[] = {row.command_line.c_str()};
+  Platform platform{arguments, host.console, host.files,
+                    host.tone, host.session,  memory};
   const int exit_status = run_vortalix(platform);
 
   EXPECT_EQ(exit_status, row.error);
@@ -401,7 +402,7 @@ TEST_P(FaultMatrix, EndsWithItsNumberAndLeavesTheFilesAsExpected) {
   if (tones > 0) {
     EXPECT_NE(std::find(host.log.begin(), host.log.end(), "tone silence"), host.log.end());
   }
-  EXPECT_FALSE(host.break_key.off);
+  EXPECT_FALSE(host.session.off);
   ASSERT_FALSE(host.log.empty());
   EXPECT_EQ(host.log.back(), "break restore");
   EXPECT_EQ(host.console.keys_waited_for, 0);

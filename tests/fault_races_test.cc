@@ -175,7 +175,7 @@ TEST_P(Race, EndsAsTheFileSystemThenStands) {
   EXPECT_EQ(opens, c.dsk_image_opens);
   EXPECT_EQ(created, c.created);
   EXPECT_EQ(host.files.open_handles(), 0);
-  EXPECT_FALSE(host.break_key.off);
+  EXPECT_FALSE(host.session.off);
   EXPECT_FALSE(host.tone.sounding);
   EXPECT_EQ(host.console.keys_waited_for, 0);
 }

@@ -19,7 +19,7 @@ TEST(Run, ConvertsAndReportsCompletion) {
   EXPECT_EQ(host.console.output, BANNER_BYTES + PROGRESS_BYTES + DONE_BYTES);
   EXPECT_EQ(host.files.file("/work/GAME.DSK").data, image);
   EXPECT_EQ(host.files.open_handles(), 0);
-  EXPECT_FALSE(host.break_key.off);
+  EXPECT_FALSE(host.session.off);
   EXPECT_TRUE(host.tone.played.empty());
 }
 

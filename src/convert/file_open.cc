@@ -86,9 +86,9 @@ Handle open_in_file_system(Run& run, FileRole role, const HostPath& path) {
 void refuse_same_file(Run& run, Handle handle, const OpenFile& candidate) {
   const OpenFile* image = run.files.find(FileRole::dsk_image);
   if (image == nullptr || image->handle < 0) return;
-  if (image->identity == candidate.identity) {
+  if (image->identity && image->identity == candidate.identity) {
     // Closed before anything is written or cut: the input stays as it was.
-    run.platform.files.close(handle);
+    static_cast<void>(run.platform.files.close(handle));
     raise_failure(run, error::file_already_open);
   }
 }
@@ -156,7 +156,8 @@ void open_file(Run& run, FileRole role, std::string_view typed_name) {
   if (auto word = reserved_device(typed_name)) return open_device(run, role, *word);
 
   NameOutcome name =
-      normalise_name(typed_name, run.platform.files.current_directory());
+      normalise_name(typed_name, run.platform.files.current_directory(
+                                 run.platform.files.current_drive()));
   if (name.error != error::none) raise_failure(run, name.error);
 
   OpenFile file;

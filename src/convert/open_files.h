@@ -23,7 +23,7 @@ struct OpenFile {
   Handle handle = -1;
   std::optional<DeviceWord> device;
   std::string normalised_name;  // empty for a device word
-  FileIdentity identity;
+  std::optional<FileIdentity> identity;  // nullopt: equal to nothing
   // Read without positioning; written a byte at a time, never cut.
   bool character_device = false;
   // The record buffer of the DSK image, or the output block of the raw image.

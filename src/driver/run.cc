@@ -15,13 +15,12 @@ void end_the_run(Run& run, KeyPrompt prompt) {
   close_all_files(run);
   run.platform.tone.silence();
   ConsoleDevice& device = run.platform.console;
-  if (prompt == KeyPrompt::when_on_console && device.input_is_terminal() &&
-      device.output_is_terminal()) {
+  if (prompt == KeyPrompt::when_on_console && device.may_ask_for_key()) {
     device.write("\r\nHit any key to return to system");
     device.wait_for_key();
     device.write("\r\n");
   }
-  run.platform.break_key.restore();
+  run.platform.session.put_back();
   throw RunEnded{exit_status_for(run.failure.first)};
 }
 

@@ -1,6 +1,8 @@
 #include "driver/vortalix.h"
 
 #include <new>
+#include <span>
+#include <string>
 
 #include "convert/conversion.h"
 #include "driver/command_tail.h"
@@ -14,8 +16,20 @@ namespace vortalix {
 
 namespace {
 
+// The arguments joined by one blank stand for the command line.
+std::string command_line_of(std::span<const char* const> arguments) {
+  std::string line;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) line += ' ';
+    line += arguments[i];
+  }
+  line += '\r';
+  return line;
+}
+
 [[noreturn]] void main_flow(Run& run) {
-  CommandTail tail = read_command_tail(run.platform.command_line);
+  const std::string command_line = command_line_of(run.platform.arguments);
+  CommandTail tail = read_command_tail(command_line);
   run.sizes = make_size_constants();
   install_failure_handler(run, failure_handler);
 
@@ -27,7 +41,7 @@ namespace {
 
   // Looked up and created in the spelling typed; the rules upper-case it.
   const std::string raw_image_name = output_name(tail.typed);
-  const std::string dsk_image_name = read_command_tail(run.platform.command_line).typed;
+  const std::string dsk_image_name = read_command_tail(command_line).typed;
   convert_image(run, dsk_image_name, raw_image_name);
 
   run.console.write_line("");
@@ -39,7 +53,7 @@ namespace {
 
 int run_vortalix(Platform& platform) {
   Run run(platform);
-  platform.break_key.switch_off();
+  platform.session.take_over();
   try {
     try {
       main_flow(run);

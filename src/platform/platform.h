@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +34,7 @@ enum class Fault : std::uint8_t {
   unknown_medium,
   device_not_ready,
   device_condition,  // any other condition of a disk or device
+  stop_requested,    // a stop signal arrived during or before the operation
 };
 
 enum class Access : std::uint8_t { read, write, read_write };
@@ -57,6 +59,14 @@ struct HostPath {
   friend bool operator==(const HostPath&, const HostPath&) = default;
 };
 
+// How the host spells names: whether it has drive letters, and the
+// separator it joins components with.
+struct NamingRules {
+  bool drives = false;
+  char separator = '/';
+  friend bool operator==(const NamingRules&, const NamingRules&) = default;
+};
+
 struct Opened {
   Fault fault = Fault::none;
   Handle handle = -1;
@@ -70,24 +80,33 @@ struct Transferred {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // The working directory, as the host spells it; empty when it cannot be
-  // read.
-  virtual std::string current_directory() = 0;
+  [[nodiscard]] virtual NamingRules naming() = 0;
+  // 'A'..'Z'; 0 on a host without drives.
+  [[nodiscard]] virtual char current_drive() = 0;
+  // The current directory of the drive (of the process without drives), as
+  // the host spells it; empty when it cannot be read or the drive does not
+  // exist.
+  [[nodiscard]] virtual std::string current_directory(char drive) = 0;
   // Opens an existing file; never creates one.
-  virtual Opened open(const HostPath& path, Access access) = 0;
+  [[nodiscard]] virtual Opened open(const HostPath& path, Access access) = 0;
   // Creates an empty file under the typed spelling of its last component.
-  virtual Fault create(const HostPath& path) = 0;
-  virtual Fault seek(Handle handle, std::uint64_t position) = 0;
+  [[nodiscard]] virtual Fault create(const HostPath& path) = 0;
+  [[nodiscard]] virtual Fault seek(Handle handle, std::uint64_t position) = 0;
   // May return fewer bytes than asked at the end of the file.
-  virtual Transferred read(Handle handle, std::span<std::byte> into) = 0;
+  [[nodiscard]] virtual Transferred read(Handle handle,
+                                         std::span<std::byte> into) = 0;
   // A write of zero bytes cuts the file at its current position.
-  virtual Transferred write(Handle handle, std::span<const std::byte> bytes) = 0;
-  virtual bool is_character_device(Handle handle) = 0;
-  virtual Fault set_raw_mode(Handle handle) = 0;
-  virtual FileIdentity identity(Handle handle) = 0;
-  virtual Fault close(Handle handle) = 0;
+  [[nodiscard]] virtual Transferred write(Handle handle,
+                                          std::span<const std::byte> bytes) = 0;
+  [[nodiscard]] virtual bool is_character_device(Handle handle) = 0;
+  // A terminal a person types on; never a serial port.
+  [[nodiscard]] virtual bool is_keyboard(Handle handle) = 0;
+  [[nodiscard]] virtual Fault set_raw_mode(Handle handle) = 0;
+  // nullopt when the lookup fails: equal to nothing.
+  [[nodiscard]] virtual std::optional<FileIdentity> identity(Handle handle) = 0;
+  [[nodiscard]] virtual Fault close(Handle handle) = 0;
   // Serial port 1 or 2; no_such_unit when the machine has none.
-  virtual Opened open_serial_port(int number) = 0;
+  [[nodiscard]] virtual Opened open_serial_port(int number) = 0;
 };
 
 // Standard output and, for the key prompt, standard input. Layout (rows,
@@ -95,12 +114,13 @@ class FileSystem {
 class ConsoleDevice {
  public:
   virtual ~ConsoleDevice() = default;
-  virtual bool output_is_terminal() = 0;
-  virtual int width() = 0;
+  [[nodiscard]] virtual bool output_is_terminal() = 0;
+  [[nodiscard]] virtual int width() = 0;
   // Code page 437 bytes to standard output; a UTF-8 terminal shows them as
-  // the same characters in UTF-8.
+  // the same characters in UTF-8. Never allocates, never drops text.
   virtual void write(std::string_view cp437) = 0;
-  virtual bool input_is_terminal() = 0;
+  // Standard input and output are both the console a person sits at.
+  [[nodiscard]] virtual bool may_ask_for_key() = 0;
   // Throws away keys typed ahead, then waits for one key, not echoed.
   virtual void wait_for_key() = 0;
 };
@@ -124,11 +144,18 @@ class ToneGenerator {
   virtual void silence() = 0;
 };
 
-class BreakKey {
+// The process's dealings with its session: the break key, the signals or
+// events that end a run, and the end of the process.
+class Session {
  public:
-  virtual ~BreakKey() = default;
-  virtual void switch_off() = 0;
-  virtual void restore() = 0;
+  virtual ~Session() = default;
+  // Break key off, stop handling installed.
+  virtual void take_over() = 0;
+  // Everything exactly as it was before take_over.
+  virtual void put_back() = 0;
+  // 0, or the signal that asked the run to end.
+  [[nodiscard]] virtual int stop_signal() = 0;
+  [[noreturn]] virtual void end(int exit_status) = 0;
 };
 
 using Block = std::unique_ptr<std::byte[]>;
@@ -137,17 +164,17 @@ class Memory {
  public:
   virtual ~Memory() = default;
   // An empty block when the memory cannot be had.
-  virtual Block allocate(std::size_t size) = 0;
+  [[nodiscard]] virtual Block allocate(std::size_t size) = 0;
 };
 
 // The host as one run sees it.
 struct Platform {
-  // The command line after the program's name, ending with a carriage return.
-  std::string command_line;
+  // The program's arguments after its name, as UTF-8.
+  std::span<const char* const> arguments;
   ConsoleDevice& console;
   FileSystem& files;
   ToneGenerator& tone;
-  BreakKey& break_key;
+  Session& session;
   Memory& memory;
 };
 

@@ -54,7 +54,9 @@ void PosixConsole::write(std::string_view cp437) {
     write_all(STDOUT_FILENO, cp437);
 }
 
-bool PosixConsole::input_is_terminal() { return ::isatty(STDIN_FILENO) == 1; }
+bool PosixConsole::may_ask_for_key() {
+  return output_terminal_ && ::isatty(STDIN_FILENO) == 1;
+}
 
 void PosixConsole::wait_for_key() {
   termios saved{};

@@ -11,7 +11,7 @@ class PosixConsole final : public ConsoleDevice {
   bool output_is_terminal() override { return output_terminal_; }
   int width() override;
   void write(std::string_view cp437) override;
-  bool input_is_terminal() override;
+  bool may_ask_for_key() override;
   void wait_for_key() override;
 
  private:

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace vortalix {
@@ -131,7 +132,7 @@ std::string resolve_host_path(const HostPath& path) {
   return resolved;
 }
 
-std::string PosixFileSystem::current_directory() {
+std::string PosixFileSystem::current_directory(char) {
   std::vector<char> buffer(256);
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE) return {};
@@ -222,15 +223,23 @@ Fault PosixFileSystem::set_raw_mode(Handle handle) {
   return Fault::none;
 }
 
-FileIdentity PosixFileSystem::identity(Handle handle) {
+std::optional<FileIdentity> PosixFileSystem::identity(Handle handle) {
   struct stat st;
-  if (::fstat(handle, &st) != 0) return {};
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  if (::fstat(handle, &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                      static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool PosixFileSystem::is_keyboard(Handle handle) {
+  // A terminal that is not a serial line.
+  if (::isatty(handle) != 1) return false;
+  const char* name = ::ttyname(handle);
+  return name == nullptr || std::string_view(name).rfind("/dev/ttyS", 0) != 0;
 }
 
 Fault PosixFileSystem::close(Handle handle) {
   if (auto saved = raw_terminals_.find(handle); saved != raw_terminals_.end()) {
-    ::tcsetattr(handle, TCSANOW, &saved->second);
+    static_cast<void>(::tcsetattr(handle, TCSANOW, &saved->second));
     raw_terminals_.erase(saved);
   }
   if (::close(handle) == 0 || errno == EINTR) return Fault::none;

@@ -13,7 +13,9 @@ namespace vortalix {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  std::string current_directory() override;
+  NamingRules naming() override { return {false, '/'}; }
+  char current_drive() override { return 0; }
+  std::string current_directory(char drive) override;
   Opened open(const HostPath& path, Access access) override;
   Fault create(const HostPath& path) override;
   Fault seek(Handle handle, std::uint64_t position) override;
@@ -21,7 +23,8 @@ class PosixFileSystem final : public FileSystem {
   Transferred write(Handle handle, std::span<const std::byte> bytes) override;
   bool is_character_device(Handle handle) override;
   Fault set_raw_mode(Handle handle) override;
-  FileIdentity identity(Handle handle) override;
+  bool is_keyboard(Handle handle) override;
+  std::optional<FileIdentity> identity(Handle handle) override;
   Fault close(Handle handle) override;
   Opened open_serial_port(int number) override;
 

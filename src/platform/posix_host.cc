@@ -4,18 +4,21 @@
 #include <pthread.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <new>
 
 namespace vortalix {
 
-void PosixBreakKey::switch_off() {
+void PosixSession::take_over() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   saved_ = ::sigaction(SIGINT, &ignore, &previous_) == 0;
 }
 
-void PosixBreakKey::restore() {
+void PosixSession::end(int exit_status) { std::exit(exit_status); }
+
+void PosixSession::put_back() {
   if (saved_) ::sigaction(SIGINT, &previous_, nullptr);
   saved_ = false;
 }

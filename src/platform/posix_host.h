@@ -7,10 +7,12 @@
 
 namespace vortalix {
 
-class PosixBreakKey final : public BreakKey {
+class PosixSession final : public Session {
  public:
-  void switch_off() override;
-  void restore() override;
+  void take_over() override;
+  void put_back() override;
+  int stop_signal() override { return 0; }
+  [[noreturn]] void end(int exit_status) override;
 
  private:
   bool saved_ = false;

@@ -51,12 +51,12 @@ void FakeTone::silence() {
   sounding = false;
 }
 
-void FakeBreakKey::switch_off() {
+void FakeSession::take_over() {
   off = true;
   log_.push_back("break off");
 }
 
-void FakeBreakKey::restore() {
+void FakeSession::put_back() {
   off = false;
   log_.push_back("break restore");
 }
@@ -215,8 +215,8 @@ Fault FakeFileSystem::set_raw_mode(Handle handle) {
   return injected(Operation::set_raw_mode, handles_.at(handle).path).value_or(Fault::none);
 }
 
-FileIdentity FakeFileSystem::identity(Handle handle) {
-  return {1, files_.at(handles_.at(handle).path).inode};
+std::optional<FileIdentity> FakeFileSystem::identity(Handle handle) {
+  return FileIdentity{1, files_.at(handles_.at(handle).path).inode};
 }
 
 Fault FakeFileSystem::close(Handle handle) {
@@ -243,7 +243,8 @@ Opened FakeFileSystem::open_serial_port(int number) {
 }
 
 int FakeHost::run(const std::string& command_line) {
-  Platform host{command_line + "\r", console, files, tone, break_key, memory};
+  const char* const arguments[] = {command_line.c_str()};
+  Platform host{arguments, console, files, tone, session, memory};
   return run_vortalix(host);
 }
 

@@ -23,7 +23,7 @@ class FakeConsole final : public ConsoleDevice {
   bool output_is_terminal() override { return terminal; }
   int width() override { return columns; }
   void write(std::string_view cp437) override;
-  bool input_is_terminal() override { return input_terminal; }
+  bool may_ask_for_key() override { return input_terminal && terminal; }
   void wait_for_key() override;
 
   bool terminal = false;
@@ -48,12 +48,19 @@ class FakeTone final : public ToneGenerator {
   EventLog& log_;
 };
 
-class FakeBreakKey final : public BreakKey {
+// Ends the process by throwing Ended, which unwinds the test.
+class FakeSession final : public Session {
  public:
-  explicit FakeBreakKey(EventLog& log) : log_(log) {}
-  void switch_off() override;
-  void restore() override;
-  bool off = false;
+  struct Ended {
+    int exit_status;
+  };
+  explicit FakeSession(EventLog& log) : log_(log) {}
+  void take_over() override;
+  void put_back() override;
+  int stop_signal() override { return stop; }
+  [[noreturn]] void end(int exit_status) override { throw Ended{exit_status}; }
+  bool off = false;  // the break key
+  int stop = 0;
 
  private:
   EventLog& log_;
@@ -102,7 +109,10 @@ class FakeFileSystem final : public FileSystem {
   int open_handles() const { return static_cast<int>(handles_.size()); }
   int calls(Operation operation) const;
 
-  std::string current_directory() override { return working_directory; }
+  NamingRules naming() override { return {false, '/'}; }
+  char current_drive() override { return 0; }
+  std::string current_directory(char) override { return working_directory; }
+  bool is_keyboard(Handle) override { return false; }
   Opened open(const HostPath& path, Access access) override;
   Fault create(const HostPath& path) override;
   Fault seek(Handle handle, std::uint64_t position) override;
@@ -110,7 +120,7 @@ class FakeFileSystem final : public FileSystem {
   Transferred write(Handle handle, std::span<const std::byte> bytes) override;
   bool is_character_device(Handle handle) override;
   Fault set_raw_mode(Handle handle) override;
-  FileIdentity identity(Handle handle) override;
+  std::optional<FileIdentity> identity(Handle handle) override;
   Fault close(Handle handle) override;
   Opened open_serial_port(int number) override;
 
@@ -146,7 +156,7 @@ struct FakeHost {
   FakeConsole console{log};
   FakeFileSystem files{log};
   FakeTone tone{log};
-  FakeBreakKey break_key{log};
+  FakeSession session{log};
   FakeMemory memory;
 };
 
