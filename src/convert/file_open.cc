@@ -22,6 +22,7 @@ ErrorNumber open_failure_number(FileRole role, Fault fault) {
     case Fault::path_not_found: return error::path_not_found;
     case Fault::access_denied: return error::path_file_access_error;
     case Fault::no_room: return error::too_many_files;
+    case Fault::bad_name: return error::bad_file_name;
     default:
       switch (role) {
         case FileRole::existence_check: return error::file_not_found;
@@ -36,6 +37,7 @@ ErrorNumber create_failure_number(Fault fault) {
   if (ErrorNumber device = device_condition_number(fault); device != error::none)
     return device;
   if (fault == Fault::access_denied) return error::path_file_access_error;
+  if (fault == Fault::bad_name) return error::bad_file_name;
   return error::too_many_files;
 }
 

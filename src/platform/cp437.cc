@@ -37,6 +37,10 @@ void append_utf8(std::string& out, char16_t c) {
 }
 }  // namespace
 
+char16_t cp437_character(unsigned char byte) {
+  return byte < 0x80 ? char16_t{byte} : UPPER_HALF[byte - 0x80u];
+}
+
 std::string cp437_to_utf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());

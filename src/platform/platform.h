@@ -35,6 +35,7 @@ enum class Fault : std::uint8_t {
   device_not_ready,
   device_condition,  // any other condition of a disk or device
   stop_requested,    // a stop signal arrived during or before the operation
+  bad_name,          // a name the file system cannot spell at all
 };
 
 enum class Access : std::uint8_t { read, write, read_write };

@@ -1,0 +1,34 @@
+// Memory, and the command line as the tool's arguments, on this host.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace vortalix {
+
+class WindowsMemory final : public Memory {
+ public:
+  Block allocate(std::size_t size) override;
+};
+
+// The arguments after the program's name, split from the UTF-16 command
+// line and held as UTF-8 for the whole run. An argument that names an
+// existing file or directory comes in its short 8.3 form where the file
+// system keeps one, as Windows hands names to DOS programs.
+class CommandArguments {
+ public:
+  CommandArguments();
+  [[nodiscard]] std::span<const char* const> arguments() const { return pointers_; }
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<const char*> pointers_;
+};
+
+// The short form of an existing file's name; the name as given otherwise.
+[[nodiscard]] std::wstring short_form(const std::wstring& name);
+
+}  // namespace vortalix
