@@ -84,6 +84,9 @@ std::string WindowsFileSystem::current_directory(char drive) {
     if (length == 0) return {};
     if (length < directory.size()) {
       directory.resize(length);
+      // Spelt without a closing "\" but for the root ("D:\"), as
+      // GetCurrentDirectoryW spells it; Wine leaves one on.
+      if (directory.size() > 3 && directory.back() == L'\\') directory.pop_back();
       return utf8_of_utf16(directory);
     }
     directory.resize(length);
