@@ -5,8 +5,8 @@ include_guard(GLOBAL)
 
 add_link_options(-static -static-libgcc -static-libstdc++)
 # The tone plays through the wave-out API; the command line is split by
-# CommandLineToArgvW.
-link_libraries(winmm shell32)
+# CommandLineToArgvW; ntdll tells device names from files.
+link_libraries(winmm shell32 ntdll)
 
 # DLLs of Windows itself; anything else would have to ship beside the .exe,
 # and a Wine program that lacks a DLL exits with 53 without a word.

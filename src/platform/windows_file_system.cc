@@ -16,6 +16,8 @@ namespace {
 // DSK image and the raw image may be open together.
 constexpr DWORD SHARING = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
+constexpr std::uint64_t SERIAL_PORT_DEVICE = ~std::uint64_t{0};
+
 Fault last_fault() { return fault_of_win32_error(::GetLastError()); }
 
 DWORD desired_access(Access access) {
@@ -93,9 +95,9 @@ std::string WindowsFileSystem::current_directory(char drive) {
   }
 }
 
-Opened WindowsFileSystem::keep(void* native) {
+Opened WindowsFileSystem::keep(void* native, int serial_port) {
   const Handle handle = next_handle_++;
-  open_[handle] = OpenHandle{native};
+  open_[handle] = OpenHandle{native, serial_port};
   return {Fault::none, handle};
 }
 
@@ -209,6 +211,11 @@ Fault WindowsFileSystem::set_raw_mode(Handle handle) {
 }
 
 std::optional<FileIdentity> WindowsFileSystem::identity(Handle handle) {
+  // A port has no file information; the same port is the same file. Volume
+  // serial numbers have 32 bits, so this device number is no volume's.
+  if (const auto found = open_.find(handle);
+      found != open_.end() && found->second.serial_port != 0)
+    return FileIdentity{SERIAL_PORT_DEVICE, static_cast<std::uint64_t>(found->second.serial_port)};
   BY_HANDLE_FILE_INFORMATION info;
   if (::GetFileInformationByHandle(native(handle), &info) == 0) return std::nullopt;
   return FileIdentity{info.dwVolumeSerialNumber,
@@ -239,7 +246,7 @@ Opened WindowsFileSystem::open_serial_port(int number) {
                                                                          : fault,
             -1};
   }
-  return keep(port);
+  return keep(port, number);
 }
 
 }  // namespace vortalix

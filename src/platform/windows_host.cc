@@ -14,9 +14,29 @@ Block WindowsMemory::allocate(std::size_t size) {
   return Block(new (std::nothrow) std::byte[size]);
 }
 
+// Windows' own test for a DOS device name ("NUL", "COM1:", "C:\\X\\CON.TXT"),
+// exported by ntdll since the first Windows NT.
+extern "C" ULONG NTAPI RtlIsDosDeviceName_U(PCWSTR name);
+
+namespace {
+
+// An entry of a directory. Devices are none and keep the spelling they were
+// given: FindFirstFileW finds a device too, and GetShortPathNameW would drop
+// the colon of "COM1:".
+bool names_a_directory_entry(const std::wstring& name) {
+  if (name.empty() || name.find_first_of(L"*?") != std::wstring::npos) return false;
+  if (RtlIsDosDeviceName_U(name.c_str()) != 0) return false;
+  WIN32_FIND_DATAW entry;
+  HANDLE search = ::FindFirstFileW(name.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  ::FindClose(search);
+  return true;
+}
+
+}  // namespace
+
 std::wstring short_form(const std::wstring& name) {
-  if (name.empty() || ::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES)
-    return name;
+  if (!names_a_directory_entry(name)) return name;
   std::wstring shortened(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = ::GetShortPathNameW(name.c_str(), shortened.data(),
