@@ -198,8 +198,11 @@ Fault WindowsFileSystem::set_raw_mode(Handle handle) {
   if (found == open_.end()) return Fault::other;
   OpenHandle& file = found->second;
   DWORD mode = 0;
-  // Raw mode means something only to the console.
-  if (::GetConsoleMode(file.native, &mode) == 0) return Fault::none;
+  DWORD waiting = 0;
+  // Raw mode means something only to the console's input.
+  if (::GetConsoleMode(file.native, &mode) == 0 ||
+      ::GetNumberOfConsoleInputEvents(file.native, &waiting) == 0)
+    return Fault::none;
   const DWORD raw = mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT |
                                                ENABLE_ECHO_INPUT);
   if (::SetConsoleMode(file.native, raw) == 0) return Fault::device_condition;
