@@ -131,7 +131,7 @@ run "$d" Z:GAME.DSK
 record drive_z Z:GAME.DSK 0
 
 d=$(row_dir drive_a); cp "$sample" "$d/GAME.DSK"; problems=
-if [ -e "$WINEPREFIX/dosdevices/a:" ]; then
+if [ -e "${WINEPREFIX:-$HOME/.wine}/dosdevices/a:" ]; then
   skip drive_a A:GAME.DSK "drive A: exists in this Wine prefix"
 else
   run "$d" A:GAME.DSK
