@@ -33,7 +33,7 @@ Transferred write_to_device(FileSystem& files, Handle handle,
     // Closed at once, so that the end of the run does not try the block
     // again; what it held is lost.
     std::optional<OpenFile> file = run.files.take(FileRole::raw_image);
-    if (file && file->handle >= 0) run.platform.files.close(file->handle);
+    if (file && file->handle >= 0) static_cast<void>(run.platform.files.close(file->handle));
   } else {
     raw_image.block_fill = 0;  // counts as written, never tried again
   }
