@@ -248,6 +248,35 @@ else
   skip console_as_input CON "tmux missing"
 fi
 
+# On the console: the banner's "ó" through UTF-16, the window's width, and,
+# as the console is the tool's alone here, a key awaited after the last line.
+d=$(row_dir on_the_console); cp "$sample" "$d/GAME.DSK"; problems=
+if command -v tmux > /dev/null; then
+  socket=vortalix-smoke-console-$$
+  tmux -L "$socket" new-session -d -x 60 -y 25 \
+    "cd '$d' && '$launcher' '$tool' GAME.DSK 2> .err; echo \$? > .status; sleep 60"
+  screen=
+  for _ in $(seq "$((run_limit * 10))"); do
+    screen=$(tmux -L "$socket" capture-pane -p)
+    grep -q 'Hecho' <<< "$screen" && break
+    sleep 0.1
+  done
+  grep -q 'conversión' <<< "$screen" || problems="$problems no \"ó\" on the screen"
+  grep -qx '(Raw File)\|File)' <<< "$screen" || problems="$problems not wrapped at 60 columns"
+  [ -e "$d/.status" ] && problems="$problems ended without waiting for a key"
+  tmux -L "$socket" send-keys x
+  for _ in $(seq "$((run_limit * 10))"); do
+    [ -s "$d/.status" ] && break
+    sleep 0.1
+  done
+  tmux -L "$socket" kill-server 2> /dev/null
+  status=$(cat "$d/.status" 2> /dev/null || echo 124)
+  cmp -s "$d/GAME.720" "$image" || problems="$problems raw image differs"
+  record on_the_console GAME.DSK 0 "in tmux, 60 columns"
+else
+  skip on_the_console GAME.DSK "tmux missing"
+fi
+
 [ -n "$posix_tool" ] || skip posix_comparison "(all)" "VORTALIX_POSIX_TOOL not set"
 
 echo "outcomes: $outcomes"
