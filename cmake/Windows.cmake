@@ -3,7 +3,12 @@
 # every Windows. Any C++-runtime choice made elsewhere is overridden here.
 include_guard(GLOBAL)
 
-add_link_options(-static -static-libgcc -static-libstdc++)
+if(MINGW)
+  add_link_options(-static -static-libgcc -static-libstdc++)
+else()
+  # MSVC and clang-cl: the C runtime linked in, no VCRUNTIME DLL.
+  set(CMAKE_MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
+endif()
 # The tone plays through the wave-out API; the command line is split by
 # CommandLineToArgvW; ntdll tells device names from files.
 link_libraries(winmm shell32 ntdll)
@@ -14,7 +19,8 @@ set(VORTALIX_SYSTEM_DLLS
   "kernel32" "msvcrt" "ucrtbase" "api-ms-win-crt-[a-z0-9-]+" "winmm" "shell32"
   "user32" "advapi32" "ntdll")
 
-find_program(VORTALIX_OBJDUMP NAMES ${CMAKE_OBJDUMP} x86_64-w64-mingw32-objdump REQUIRED)
+find_program(VORTALIX_OBJDUMP NAMES ${CMAKE_OBJDUMP} x86_64-w64-mingw32-objdump objdump
+  REQUIRED)
 
 # A post-build check of the executable's imports; a build that imports
 # anything else fails and leaves no executable behind.
