@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -53,11 +54,16 @@ class Watcher final : public FileSystem {
   bool limited = false;
   std::size_t room = 0;
 
-  std::string current_directory() override { return files_.current_directory(); }
+  NamingRules naming() override { return files_.naming(); }
+  char current_drive() override { return files_.current_drive(); }
+  std::string current_directory(char drive) override {
+    return files_.current_directory(drive);
+  }
+  bool is_keyboard(Handle handle) override { return files_.is_keyboard(handle); }
   Opened open(const HostPath& path, Access access) override {
     Opened opened = files_.open(path, access);
     if (opened.fault == Fault::none && access != Access::write)
-      read_from.insert(files_.identity(opened.handle).inode);
+      read_from.insert(files_.identity(opened.handle)->inode);
     return opened;
   }
   // As the host's exclusive create: a file that is there by now, under any
@@ -81,7 +87,7 @@ class Watcher final : public FileSystem {
     return files_.read(handle, into);
   }
   Transferred write(Handle handle, std::span<const std::byte> bytes) override {
-    written.insert(files_.identity(handle).inode);
+    written.insert(files_.identity(handle)->inode);
     if (limited && !bytes.empty()) {
       if (room == 0) return {Fault::none, 0};
       bytes = bytes.first(std::min(bytes.size(), room));
@@ -95,11 +101,13 @@ class Watcher final : public FileSystem {
     return files_.is_character_device(handle);
   }
   Fault set_raw_mode(Handle handle) override { return files_.set_raw_mode(handle); }
-  FileIdentity identity(Handle handle) override { return files_.identity(handle); }
+  std::optional<FileIdentity> identity(Handle handle) override {
+    return files_.identity(handle);
+  }
   Fault close(Handle handle) override { return files_.close(handle); }
   Opened open_serial_port(int number) override {
     Opened opened = files_.open_serial_port(number);
-    if (opened.fault == Fault::none) read_from.insert(files_.identity(opened.handle).inode);
+    if (opened.fault == Fault::none) read_from.insert(files_.identity(opened.handle)->inode);
     return opened;
   }
 
@@ -173,14 +181,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Watcher watcher(host.files);
   watcher.limited = setup[0] & 0x08;
   watcher.room = (std::size_t{setup[3]} << 8 | setup[4]) * 16;
-  Platform platform{command_line + "\r", host.console, watcher, host.tone, host.break_key,
-                    host.memory};
-  const int status = run_vortalix(platform);
+  const char* const arguments[] = {command_line.c_str()};
+  Platform platform{arguments, host.console, watcher, host.tone, host.session, host.memory};
+  const int status = run_to_end(platform);
 
   FUZZ_CHECK(status >= 0 && status <= 255);
   // Every path ends the run: no file left open, nothing left changed.
   FUZZ_CHECK(host.files.open_handles() == 0);
-  FUZZ_CHECK(!host.break_key.off);
+  FUZZ_CHECK(!host.session.off);
   FUZZ_CHECK(!host.tone.sounding);
   if (!host.console.terminal) FUZZ_CHECK(host.console.output.starts_with(BANNER_BYTES));
 

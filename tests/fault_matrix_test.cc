@@ -364,7 +364,7 @@ TEST_P(FaultMatrix, EndsWithItsNumberAndLeavesTheFilesAsExpected) {
   const char* const arguments[] = {row.command_line.c_str()};
   Platform platform{arguments, host.console, host.files,
                     host.tone, host.session,  memory};
-  const int exit_status = run_vortalix(platform);
+  const int exit_status = run_to_end(platform);
 
   EXPECT_EQ(exit_status, row.error);
   EXPECT_EQ(host.console.output, expected_console(row));

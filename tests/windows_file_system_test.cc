@@ -177,7 +177,8 @@ TEST_F(WindowsFiles, TheCurrentDriveAndItsDirectory) {
   ASSERT_LE(drive, 'Z');
   const std::string directory = files_.current_directory(drive);
   EXPECT_EQ(directory, utf8_of_utf16(fs::current_path().wstring()));
-  EXPECT_EQ(files_.naming(), (NamingRules{true, '\\'}));
+  EXPECT_TRUE(files_.naming().drives);
+  EXPECT_EQ(files_.naming().separator, '\\');
 }
 
 TEST_F(WindowsFiles, ADriveThatDoesNotExistHasNoCurrentDirectory) {

@@ -1,7 +1,5 @@
-// The tool on whichever host it was built for.
+// The tool, on whichever host this build is for.
 #include "driver/vortalix.h"
-#include "platform/host_main.h"
+#include "platform/host.h"
 
-int main(int argc, char** argv) {
-  vortalix::host_main(argc, argv, vortalix::run_vortalix);
-}
+int main(int argc, char** argv) { vortalix::run_on_host(argc, argv, vortalix::run_vortalix); }

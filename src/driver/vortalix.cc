@@ -51,7 +51,7 @@ std::string command_line_of(std::span<const char* const> arguments) {
 
 }  // namespace
 
-int run_vortalix(Platform& platform) {
+void run_vortalix(Platform& platform) {
   Run run(platform);
   platform.session.take_over();
   try {
@@ -62,7 +62,7 @@ int run_vortalix(Platform& platform) {
       raise_failure(run, error::out_of_string_space);
     }
   } catch (const RunEnded& ended) {
-    return ended.exit_status;
+    end_process(platform.session, ended.exit_status);
   }
 }
 

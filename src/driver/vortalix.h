@@ -5,6 +5,6 @@
 
 namespace vortalix {
 
-int run_vortalix(Platform& platform);
+[[noreturn]] void run_vortalix(Platform& platform);
 
 }  // namespace vortalix

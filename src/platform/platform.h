@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <span>
@@ -65,7 +66,6 @@ struct HostPath {
 struct NamingRules {
   bool drives = false;
   char separator = '/';
-  friend bool operator==(const NamingRules&, const NamingRules&) = default;
 };
 
 struct Opened {
@@ -159,7 +159,23 @@ class Session {
   [[noreturn]] virtual void end(int exit_status) = 0;
 };
 
-using Block = std::unique_ptr<std::byte[]>;
+// The session's end, for callers that the compiler must know never go on:
+// a virtual call does not carry that promise.
+[[noreturn]] inline void end_process(Session& session, int exit_status) {
+  session.end(exit_status);
+  std::abort();  // not reached: the session ends the process
+}
+
+// Memory for a file's buffer, from the C library's heap, which says no with
+// a null pointer.
+struct BlockRelease {
+  void operator()(std::byte* block) const noexcept { std::free(block); }
+};
+using Block = std::unique_ptr<std::byte[], BlockRelease>;
+
+inline Block allocate_block(std::size_t size) {
+  return Block(static_cast<std::byte*>(std::malloc(size)));
+}
 
 class Memory {
  public:

@@ -24,7 +24,7 @@ void PosixSession::put_back() {
 }
 
 Block PosixMemory::allocate(std::size_t size) {
-  return Block(new (std::nothrow) std::byte[size]);
+  return allocate_block(size);
 }
 
 void ignore_write_signals() {

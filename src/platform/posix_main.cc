@@ -2,7 +2,7 @@
 // command line.
 #include <span>
 
-#include "platform/host_main.h"
+#include "platform/host.h"
 #include "platform/posix_console.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_host.h"
@@ -10,7 +10,7 @@
 
 namespace vortalix {
 
-void host_main(int argc, char** argv, RunFunction run) {
+void run_on_host(int argc, char** argv, Program program) {
   occupy_standard_descriptors();
   ignore_write_signals();
   block_break_signal();
@@ -23,7 +23,8 @@ void host_main(int argc, char** argv, RunFunction run) {
   const std::span<const char* const> arguments(
       argv + 1, argc > 1 ? static_cast<std::size_t>(argc - 1) : 0);
   Platform host{arguments, console, files, tone, session, memory};
-  session.end(run(host));
+  program(host);
+  end_process(session, 255);  // not reached: the program ends the process
 }
 
 }  // namespace vortalix

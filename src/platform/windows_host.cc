@@ -11,7 +11,7 @@
 namespace vortalix {
 
 Block WindowsMemory::allocate(std::size_t size) {
-  return Block(new (std::nothrow) std::byte[size]);
+  return allocate_block(size);
 }
 
 // Windows' own test for a DOS device name ("NUL", "COM1:", "C:\\X\\CON.TXT"),

@@ -1,7 +1,7 @@
 // The Windows host for main(): the arguments come from the UTF-16 command
 // line, not from the C runtime's narrow argv, which holds them in the ANSI
 // code page.
-#include "platform/host_main.h"
+#include "platform/host.h"
 #include "platform/windows_api.h"
 #include "platform/windows_console.h"
 #include "platform/windows_file_system.h"
@@ -11,7 +11,7 @@
 
 namespace vortalix {
 
-void host_main(int, char**, RunFunction run) {
+void run_on_host(int, char**, Program program) {
   // A drive without a medium is an error the run reports, not a dialog box.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 
@@ -23,7 +23,8 @@ void host_main(int, char**, RunFunction run) {
   WindowsMemory memory;
   const CommandArguments arguments;
   Platform host{arguments.arguments(), console, files, tone, session, memory};
-  session.end(run(host));
+  program(host);
+  end_process(session, 255);  // not reached: the program ends the process
 }
 
 }  // namespace vortalix

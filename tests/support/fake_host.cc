@@ -64,7 +64,7 @@ void FakeSession::put_back() {
 Block FakeMemory::allocate(std::size_t size) {
   allocated.push_back(size);
   if (refuse_size && *refuse_size == size) return {};
-  return Block(new std::byte[size]);
+  return allocate_block(size);
 }
 
 void FakeFileSystem::add_directory(const std::string& path) {
@@ -242,10 +242,18 @@ Opened FakeFileSystem::open_serial_port(int number) {
   return {Fault::none, handle};
 }
 
+int run_to_end(Platform& platform) {
+  try {
+    run_vortalix(platform);
+  } catch (const FakeSession::Ended& ended) {
+    return ended.exit_status;
+  }
+}
+
 int FakeHost::run(const std::string& command_line) {
   const char* const arguments[] = {command_line.c_str()};
   Platform host{arguments, console, files, tone, session, memory};
-  return run_vortalix(host);
+  return run_to_end(host);
 }
 
 std::vector<std::byte> bytes_of(std::string_view text) {

@@ -160,6 +160,9 @@ struct FakeHost {
   FakeMemory memory;
 };
 
+// A whole run against the platform, to the exit status it ends with.
+int run_to_end(Platform& platform);
+
 std::vector<std::byte> bytes_of(std::string_view text);
 // A DSK image whose disk byte i is (i * 7 + 3) mod 251, behind a leading 0x56.
 std::vector<std::byte> patterned_dsk_image(std::size_t size = 737281);
