@@ -157,6 +157,14 @@ TEST_F(WindowsFiles, NulIsACharacterDeviceAndNoKeyboard) {
   EXPECT_EQ(files_.close(nul.handle), Fault::none);
 }
 
+// CON opens as the keyboard or as the screen, never both: asked for both,
+// the access is denied, so that the DSK image's open goes on to less.
+TEST_F(WindowsFiles, TheConsoleIsNeverReadAndWrittenAtOnce) {
+  for (const char* name : {"CON", "con", "CON.DSK"})
+    EXPECT_EQ(files_.open(path({name}), Access::read_write).fault, Fault::access_denied)
+        << name;
+}
+
 TEST_F(WindowsFiles, AStopAskedEndsTheNextOperation) {
   put("GAME.DSK", "x");
   const Opened opened = files_.open(path({"GAME.DSK"}), Access::read);

@@ -9,3 +9,8 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+// Windows' own test for a DOS device name ("NUL", "COM1:", "C:\\X\\CON.TXT"),
+// exported by ntdll since the first Windows NT: 0 for none, else the
+// device name's offset (high word) and length (low word), in bytes.
+extern "C" ULONG NTAPI RtlIsDosDeviceName_U(PCWSTR name);

@@ -44,6 +44,15 @@ bool is_console_handle(HANDLE handle) {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
+// The console by its device name, CON, in any directory and with any
+// extension.
+bool names_the_console(const std::wstring& name) {
+  const ULONG device = RtlIsDosDeviceName_U(name.c_str());
+  if (device == 0 || (device & 0xFFFF) != 3 * sizeof(wchar_t)) return false;
+  const wchar_t* word = name.c_str() + (device >> 16) / sizeof(wchar_t);
+  return (word[0] | 0x20) == L'c' && (word[1] | 0x20) == L'o' && (word[2] | 0x20) == L'n';
+}
+
 }  // namespace
 
 std::string join_host_path(const HostPath& path) {
@@ -95,9 +104,9 @@ std::string WindowsFileSystem::current_directory(char drive) {
   }
 }
 
-Opened WindowsFileSystem::keep(void* native, int serial_port) {
+Opened WindowsFileSystem::keep(const OpenHandle& file) {
   const Handle handle = next_handle_++;
-  open_[handle] = OpenHandle{native, serial_port};
+  open_[handle] = file;
   return {Fault::none, handle};
 }
 
@@ -112,12 +121,21 @@ Opened WindowsFileSystem::open(const HostPath& path, Access access) {
   if (!name) return {Fault::bad_name, -1};
   HANDLE file = ::CreateFileW(name->c_str(), desired_access(access), SHARING, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {last_fault(), -1};
+  if (file == INVALID_HANDLE_VALUE) {
+    // The console opens for reading (its keyboard) or for writing (its
+    // screen), never both at once: that is a denial of the access.
+    if (access == Access::read_write && names_the_console(*name))
+      return {Fault::access_denied, -1};
+    return {last_fault(), -1};
+  }
   if (access != Access::read && refuses_write(file)) {
     ::CloseHandle(file);
     return {Fault::access_denied, -1};
   }
-  return keep(file);
+  OpenHandle opened;
+  opened.native = file;
+  opened.console = names_the_console(*name);
+  return keep(opened);
 }
 
 Fault WindowsFileSystem::create(const HostPath& path) {
@@ -189,8 +207,12 @@ bool WindowsFileSystem::is_character_device(Handle handle) {
 }
 
 bool WindowsFileSystem::is_keyboard(Handle handle) {
-  // The console opened by name ("CON") is where a person types.
-  return is_console_handle(native(handle));
+  // The console is where a person types, whether opened for its keyboard
+  // or its screen. Wine's CON opened for writing takes no console calls, so
+  // the name counts too.
+  const auto found = open_.find(handle);
+  return found != open_.end() &&
+         (found->second.console || is_console_handle(found->second.native));
 }
 
 Fault WindowsFileSystem::set_raw_mode(Handle handle) {
@@ -249,7 +271,10 @@ Opened WindowsFileSystem::open_serial_port(int number) {
                                                                          : fault,
             -1};
   }
-  return keep(port, number);
+  OpenHandle opened;
+  opened.native = port;
+  opened.serial_port = number;
+  return keep(opened);
 }
 
 }  // namespace vortalix

@@ -42,10 +42,11 @@ class WindowsFileSystem final : public FileSystem {
   struct OpenHandle {
     void* native = nullptr;  // HANDLE
     int serial_port = 0;     // 1 or 2 for COM1 and COM2
+    bool console = false;    // opened by the console's name, CON
     bool console_mode_saved = false;
     unsigned long console_mode = 0;  // to put back at the close
   };
-  Opened keep(void* native, int serial_port = 0);
+  Opened keep(const OpenHandle& file);
   void* native(Handle handle) const;
 
   const StopRequest& stop_;

@@ -14,10 +14,6 @@ Block WindowsMemory::allocate(std::size_t size) {
   return allocate_block(size);
 }
 
-// Windows' own test for a DOS device name ("NUL", "COM1:", "C:\\X\\CON.TXT"),
-// exported by ntdll since the first Windows NT.
-extern "C" ULONG NTAPI RtlIsDosDeviceName_U(PCWSTR name);
-
 namespace {
 
 // An entry of a directory. Devices are none and keep the spelling they were
