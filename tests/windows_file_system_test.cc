@@ -64,6 +64,23 @@ TEST(WindowsHostPath, StartAndComponentsJoinedByBackslash) {
   for (const Case& c : cases) EXPECT_EQ(join_host_path(c.path), c.joined);
 }
 
+TEST(WindowsShortNames, ComponentsThatAreTheirOwnShortFormKeepTheTypedSpelling) {
+  struct Case {
+    std::wstring typed, shortened, taken;
+  } const cases[] = {
+      {L"game.dsk", L"GAME.DSK", L"game.dsk"},
+      {L"Monkey Island.dsk", L"MONKEY~1.DSK", L"MONKEY~1.DSK"},
+      {L"c:\\Users\\Alexander\\game.dsk", L"C:\\Users\\ALEXAN~1\\GAME.DSK",
+       L"c:\\Users\\ALEXAN~1\\game.dsk"},
+      {L"juegos/Mi Juego.dsk", L"JUEGOS\\MIJUEG~1.DSK", L"juegos/MIJUEG~1.DSK"},
+      {L"Z:game.dsk", L"Z:GAME.DSK", L"Z:game.dsk"},
+      // Components that do not pair up: the short form as it came.
+      {L"a\\..\\game.dsk", L"GAME.DSK", L"GAME.DSK"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(with_typed_spelling(c.typed, c.shortened), c.taken) << utf8_of_utf16(c.typed);
+}
+
 TEST_F(WindowsFiles, MissingFileAndMissingDirectory) {
   EXPECT_EQ(files_.open(path({"MISSING.DSK"}), Access::read).fault, Fault::not_found);
   EXPECT_EQ(files_.open(path({"NODIR", "GAME.DSK"}), Access::read).fault,
@@ -208,6 +225,10 @@ TEST_F(WindowsFiles, AnExistingLongNameComesInItsShortForm) {
   EXPECT_EQ(file_name.find(L' '), std::wstring::npos) << utf8_of_utf16(shortened);
   EXPECT_LE(file_name.size(), 12u) << utf8_of_utf16(shortened);
   EXPECT_TRUE(fs::exists(shortened));
+  // A name that is its own short form keeps the spelling typed.
+  put("GAME.DSK", "x");
+  const std::wstring typed = (directory_ / "game.dsk").wstring();
+  EXPECT_EQ(fs::path(short_form(typed)).filename().wstring(), L"game.dsk");
   // A name of nothing is taken as typed.
   const std::wstring missing = (directory_ / "Missing Long Name.dsk").wstring();
   EXPECT_EQ(short_form(missing), missing);

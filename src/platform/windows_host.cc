@@ -29,7 +29,34 @@ bool names_a_directory_entry(const std::wstring& name) {
   return true;
 }
 
+bool same_ignoring_case(std::wstring_view a, std::wstring_view b) {
+  return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::vector<std::wstring_view> components_of(std::wstring_view name) {
+  std::vector<std::wstring_view> components;
+  for (;;) {
+    const std::size_t separator = name.find_first_of(L"\\/");
+    components.push_back(name.substr(0, separator));
+    if (separator == std::wstring_view::npos) return components;
+    name.remove_prefix(separator + 1);
+  }
+}
+
 }  // namespace
+
+std::wstring with_typed_spelling(const std::wstring& typed, const std::wstring& shortened) {
+  const std::vector<std::wstring_view> typed_parts = components_of(typed);
+  const std::vector<std::wstring_view> short_parts = components_of(shortened);
+  if (typed_parts.size() != short_parts.size()) return shortened;
+  std::wstring name;
+  for (std::size_t i = 0; i < typed_parts.size(); ++i) {
+    if (i > 0) name += typed[static_cast<std::size_t>(typed_parts[i].data() - typed.data()) - 1];
+    name += same_ignoring_case(typed_parts[i], short_parts[i]) ? typed_parts[i] : short_parts[i];
+  }
+  return name;
+}
 
 std::wstring short_form(const std::wstring& name) {
   if (!names_a_directory_entry(name)) return name;
@@ -40,7 +67,7 @@ std::wstring short_form(const std::wstring& name) {
     if (length == 0) return name;
     if (length < shortened.size()) {
       shortened.resize(length);
-      return shortened;
+      return with_typed_spelling(name, shortened);
     }
     shortened.resize(length);
   }

@@ -3,6 +3,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -30,5 +31,11 @@ class CommandArguments {
 
 // The short form of an existing file's name; the name as given otherwise.
 [[nodiscard]] std::wstring short_form(const std::wstring& name);
+
+// The short form with each component that is its own short form spelt as
+// typed, so that a name like "game.dsk" keeps its case (and its output is
+// created as typed) where the file system answers "GAME.DSK".
+[[nodiscard]] std::wstring with_typed_spelling(const std::wstring& typed,
+                                               const std::wstring& shortened);
 
 }  // namespace vortalix
