@@ -81,6 +81,44 @@ TEST(WindowsShortNames, ComponentsThatAreTheirOwnShortFormKeepTheTypedSpelling) 
     EXPECT_EQ(with_typed_spelling(c.typed, c.shortened), c.taken) << utf8_of_utf16(c.typed);
 }
 
+TEST(WindowsHostPath, NamesPastMaxPathAreTakenAsTheyAre) {
+  const std::string deep(300, 'D');
+  struct Case {
+    HostPath path;
+    std::wstring name;
+  } const cases[] = {
+      {{"C:\\work", {"GAME.DSK"}}, L"C:\\work\\GAME.DSK"},
+      {{"C:\\" + deep, {"GAME.DSK"}},
+       L"\\\\?\\C:\\" + std::wstring(300, L'D') + L"\\GAME.DSK"},
+      {{"\\\\server\\share\\" + deep, {"GAME.DSK"}},
+       L"\\\\?\\UNC\\server\\share\\" + std::wstring(300, L'D') + L"\\GAME.DSK"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(file_system_name(c.path), c.name);
+  EXPECT_EQ(file_system_name({"C:\\work", {"JUEGO\xC3"}}), std::nullopt);
+}
+
+TEST_F(WindowsFiles, AFileDeeperThanMaxPathOpens) {
+  std::wstring deep = L"\\\\?\\" + directory_.wstring();
+  std::string start = utf8_of_utf16(directory_.wstring());
+  for (int i = 0; i < 6; ++i) {
+    const std::wstring part(60, static_cast<wchar_t>(L'A' + i));
+    deep += L"\\" + part;
+    start += "\\" + utf8_of_utf16(part);
+    ASSERT_NE(::CreateDirectoryW(deep.c_str(), nullptr), 0);
+  }
+  ASSERT_GT(start.size(), std::size_t{MAX_PATH});
+  ASSERT_EQ(files_.create({start, {"GAME.720"}}), Fault::none);
+  const Opened opened = files_.open({start, {"game.720"}}, Access::read_write);
+  ASSERT_EQ(opened.fault, Fault::none);
+  EXPECT_EQ(files_.close(opened.handle), Fault::none);
+  // Removed here: the fixture's cleanup takes names as they are too.
+  ::DeleteFileW((deep + L"\\GAME.720").c_str());
+  for (int i = 0; i < 6; ++i) {
+    ::RemoveDirectoryW(deep.c_str());
+    deep.erase(deep.rfind(L'\\'));
+  }
+}
+
 TEST_F(WindowsFiles, MissingFileAndMissingDirectory) {
   EXPECT_EQ(files_.open(path({"MISSING.DSK"}), Access::read).fault, Fault::not_found);
   EXPECT_EQ(files_.open(path({"NODIR", "GAME.DSK"}), Access::read).fault,

@@ -55,6 +55,23 @@ bool names_the_console(const std::wstring& name) {
 
 }  // namespace
 
+std::optional<std::wstring> file_system_name(const HostPath& path) {
+  std::optional<std::wstring> name = utf16_of_utf8(join_host_path(path));
+  if (!name || name->size() < MAX_PATH) return name;
+  // Past MAX_PATH only a name that the file system takes as it is reaches
+  // it ("\\?\"): the rules have resolved "." and "..", and the host path
+  // has no "/" left to turn into "\\".
+  std::wstring& text = *name;
+  for (wchar_t& c : text)
+    if (c == L'/') c = L'\\';
+  const bool drive = text.size() >= 3 && text[1] == L':' && text[2] == L'\\';
+  const bool unc = text.starts_with(L"\\\\") && !text.starts_with(L"\\\\?\\") &&
+                   !text.starts_with(L"\\\\.\\");
+  if (drive) text.insert(0, L"\\\\?\\");
+  if (unc) text.replace(0, 2, L"\\\\?\\UNC\\");
+  return name;
+}
+
 std::string join_host_path(const HostPath& path) {
   std::string joined = path.start;
   for (const std::string& component : path.components) {
@@ -69,10 +86,13 @@ WindowsFileSystem::~WindowsFileSystem() {
 }
 
 char WindowsFileSystem::current_drive() {
-  std::array<wchar_t, MAX_PATH + 1> directory{};
-  const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(directory.size()),
-                                              directory.data());
-  if (length < 2 || length > directory.size() || directory[1] != L':') return 0;
+  // The whole directory is needed for its first two characters: a longer
+  // one than the buffer gives only its length.
+  const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+  if (size < 3) return 0;
+  std::wstring directory(size, L'\0');
+  const DWORD length = ::GetCurrentDirectoryW(size, directory.data());
+  if (length < 2 || length >= size || directory[1] != L':') return 0;
   const wchar_t letter = directory[0];
   if (letter >= L'a' && letter <= L'z') return static_cast<char>(letter - L'a' + 'A');
   if (letter >= L'A' && letter <= L'Z') return static_cast<char>(letter);
@@ -117,7 +137,7 @@ void* WindowsFileSystem::native(Handle handle) const {
 
 Opened WindowsFileSystem::open(const HostPath& path, Access access) {
   if (stop_.signal() != 0) return {Fault::stop_requested, -1};
-  const std::optional<std::wstring> name = utf16_of_utf8(join_host_path(path));
+  const std::optional<std::wstring> name = file_system_name(path);
   if (!name) return {Fault::bad_name, -1};
   HANDLE file = ::CreateFileW(name->c_str(), desired_access(access), SHARING, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -140,7 +160,7 @@ Opened WindowsFileSystem::open(const HostPath& path, Access access) {
 
 Fault WindowsFileSystem::create(const HostPath& path) {
   if (stop_.signal() != 0) return Fault::stop_requested;
-  const std::optional<std::wstring> name = utf16_of_utf8(join_host_path(path));
+  const std::optional<std::wstring> name = file_system_name(path);
   if (!name) return Fault::bad_name;
   HANDLE file = ::CreateFileW(name->c_str(), GENERIC_WRITE, SHARING, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

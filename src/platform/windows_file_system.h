@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -15,6 +16,10 @@ class StopRequest;
 // The name of a host path for the file system: the start directory and the
 // components joined by "\".
 [[nodiscard]] std::string join_host_path(const HostPath& path);
+
+// The joined name as UTF-16 for CreateFileW, "\\?\"-prefixed when it is too
+// long for MAX_PATH; nullopt when it has no UTF-16 form.
+[[nodiscard]] std::optional<std::wstring> file_system_name(const HostPath& path);
 
 class WindowsFileSystem final : public FileSystem {
  public:
