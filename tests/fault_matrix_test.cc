@@ -201,6 +201,11 @@ std::vector<Row> make_rows() {
       {"name_starting_with_a_dot", NOTHING, ".DSK", 64, BAD_NAME, RawImage::absent},
       {"wildcard", NOTHING, "GAME*.DSK", 64, BAD_NAME, RawImage::absent},
       {"tab", NOTHING, "\t", 64, BAD_NAME, RawImage::absent},
+      // A name the file system cannot spell (on Windows: no UTF-16 form).
+      {"check_open_bad_name", at(Operation::open, 1, Fault::bad_name), "GAME.DSK", 64,
+       BAD_NAME, RawImage::absent},
+      {"create_bad_name", at(Operation::create, 1, Fault::bad_name), "GAME.DSK", 64,
+       BAD_NAME, RawImage::absent},
       {"long_name_with_extension", NOTHING, "VERYLONGNAME.DSK", 64, BAD_NAME,
        RawImage::absent},
       {"second_word_with_extension", NOTHING, "GAME.DSK OTHER.X", 64, BAD_NAME,

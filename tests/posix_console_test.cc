@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "platform/terminal_charset.h"
+#include "platform/posix_terminal_charset.h"
 
 namespace vortalix {
 namespace {

@@ -32,6 +32,7 @@ ErrorNumber open_failure_number(FileRole role, Fault fault) {
     case Fault::path_not_found: return error::path_not_found;
     case Fault::access_denied: return error::path_file_access_error;
     case Fault::no_room: return error::too_many_files;
+    case Fault::bad_name: return error::bad_file_name;
     default: break;
   }
   // Any other failure means something different at each open.
@@ -47,6 +48,7 @@ ErrorNumber create_failure_number(Fault fault) {
   if (ErrorNumber condition = condition_number(fault); condition != error::none)
     return condition;
   if (fault == Fault::access_denied) return error::path_file_access_error;
+  if (fault == Fault::bad_name) return error::bad_file_name;
   return error::too_many_files;
 }
 

@@ -5,7 +5,8 @@
 
 namespace vortalix {
 
-// The Unicode character of a byte; bytes below 0x80 are ASCII.
+// The Unicode character of a byte; bytes below 0x80 are ASCII. Every one of
+// them is in the Basic Multilingual Plane: one UTF-16 code unit.
 char16_t cp437_character(std::uint8_t byte);
 
 // The letter without its accent for the letters of bytes 0x80 to 0xFF

@@ -24,7 +24,8 @@ enum class Fault : std::uint8_t {
   path_not_found,
   access_denied,
   sharing_violation,
-  no_room,  // a directory that has no room for another entry
+  no_room,   // a directory that has no room for another entry
+  bad_name,  // a name the file system cannot spell (no UTF-16 form, say)
   other,
   disk_full,
   write_protected,

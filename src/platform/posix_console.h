@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "platform/terminal_charset.h"
+#include "platform/posix_terminal_charset.h"
 
 namespace vortalix {
 

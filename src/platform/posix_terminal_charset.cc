@@ -1,4 +1,4 @@
-#include "platform/terminal_charset.h"
+#include "platform/posix_terminal_charset.h"
 
 #include <iconv.h>
 
