@@ -188,6 +188,7 @@ TEST(Terminal, FullDiskMessageFollowsThePercentage) {
 // Standard output that takes nothing for now (a full non-blocking pipe)
 // is waited for: the text arrives whole once the reader reads.
 TEST(Console, AFullNonBlockingOutputIsWaitedForAndLosesNoText) {
+  SKIP_UNDER_A_LAUNCHER("the system calls of the tool's own process");
   TempDir dir;
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
@@ -220,7 +221,10 @@ TEST(Console, AFullNonBlockingOutputIsWaitedForAndLosesNoText) {
     std::ifstream call("/proc/" + std::to_string(child) + "/syscall");
     long number = -1;
     call >> number;
-    if (number == SYS_poll || number == SYS_ppoll) break;
+#ifdef SYS_poll
+    if (number == SYS_poll) break;
+#endif
+    if (number == SYS_ppoll) break;
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the tool neither waited nor ended";
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
