@@ -3,6 +3,7 @@
 // character set and in plain ASCII.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/cp437.h"
@@ -81,13 +82,21 @@ TEST(TerminalCharset, EachByteInEachCharacterSet) {
   const TerminalCharset latin1 = TerminalCharset::converted_to("ISO-8859-1");
   const TerminalCharset latin9 = TerminalCharset::converted_to("ISO-8859-15");
   const TerminalCharset ascii = TerminalCharset::converted_to("ANSI_X3.4-1968");
+  // A C library without its conversion modules (a cross sysroot under an
+  // emulator) knows only UTF-8 and ASCII; the leg that runs there says so.
+  const char* no_conversion = std::getenv("VORTALIX_NO_CHARSET_CONVERSION");
   for (const Row& row : ROWS) {
     SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << unsigned{row.byte});
     EXPECT_EQ(shown(utf8, row.byte), row.utf8);
-    EXPECT_EQ(shown(latin1, row.byte), row.latin1);
-    EXPECT_EQ(shown(latin9, row.byte), row.latin9);
+    if (no_conversion == nullptr) {
+      EXPECT_EQ(shown(latin1, row.byte), row.latin1);
+      EXPECT_EQ(shown(latin9, row.byte), row.latin9);
+    }
     EXPECT_EQ(shown(ascii, row.byte), row.ascii);
   }
+  if (no_conversion != nullptr)
+    GTEST_SKIP() << "ISO-8859-1 and -15 not tried: VORTALIX_NO_CHARSET_CONVERSION: "
+                 << no_conversion;
 }
 
 TEST(TerminalCharset, ACharacterSetTheCLibraryDoesNotKnowGetsPlainLetters) {
