@@ -126,7 +126,7 @@ bool is_fallback_report(const std::string& report) {
   if (!report.starts_with("\r\n") || at == std::string::npos || at <= 2) return false;
   const std::string place = report.substr(at + middle.size());
   if (place.size() != 11 || place[4] != ':' || !place.ends_with("\r\n")) return false;
-  for (std::size_t i : {0, 1, 2, 3, 5, 6, 7, 8})
+  for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 7u, 8u})
     if (!std::isdigit(static_cast<unsigned char>(place[i])) && (place[i] < 'A' || place[i] > 'F'))
       return false;
   return true;
@@ -248,8 +248,8 @@ TEST(FailureDispatch, TheKeyPromptFollowsOnlyAFallbackReportOnTheConsole) {
     EXPECT_TRUE(out.ends_with(PROMPT + "\r\n"));
     const EventLog& log = host.log;
     const auto prompt = position(log, "console " + PROMPT);
-    EXPECT_EQ(log[prompt + 1], "key");
-    EXPECT_EQ(log[prompt + 2], "console \r\n");
+    EXPECT_EQ(log[static_cast<std::size_t>(prompt) + 1], "key");
+    EXPECT_EQ(log[static_cast<std::size_t>(prompt) + 2], "console \r\n");
     // After the report, every close and the silence.
     const auto report = std::find_if(log.begin(), log.end(), [](const std::string& e) {
       return e.starts_with("console \r\nPermission denied");
