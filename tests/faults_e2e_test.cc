@@ -30,6 +30,7 @@
 #include "e2e/file_checks.h"
 #include "e2e/limits.h"
 #include "e2e/output_bytes.h"
+#include "e2e/tool_host.h"
 #include "e2e/tool_runner.h"
 #include "support/case_names.h"
 #include "support/expected_output.h"
@@ -75,8 +76,10 @@ struct OutcomeCase {
   // What the row needs of the tool's own process (a limit, a device, its
   // descriptors); such a row is skipped when a launcher runs the tool.
   const char* host_only;
-  // The outcome on this host: the one place per row that a host decides.
+  // The outcome on this host: the one place per row that a host decides,
+  // for the POSIX tool and, where it differs, for vortalix.exe.
   Expected posix;
+  OnWindows<Expected> windows = {};
   const char* raw_image = "GAME.720";
 };
 
@@ -219,6 +222,13 @@ constexpr const char* FILE_SIZE_LIMIT = "a file size limit on the tool's process
 constexpr const char* HOST_DEVICE = "a device of the host behind a link";
 constexpr const char* OWN_STDOUT = "its standard output as the test leaves it";
 
+// vortalix.exe runs every row without host_only (measured under Wine) and
+// ends each as the POSIX tool does, so its column is empty throughout: the
+// names, directories and read-only raw images are the file system's, the
+// links are the Unix links Wine opens as what they name. The rows with
+// host_only (FIFOs, devices, file-size limits, the tool's own standard
+// output) run for the POSIX tool alone.
+//
 // The raw image stops at a file-size limit: the block being written then
 // comes out short, what fitted stays. By the end of piece n (n from 2) the
 // raw image has 24,999 + (n - 1) * 25,000 bytes appended; a block goes out
@@ -300,7 +310,7 @@ const OutcomeCase OUTCOME_CASES[] = {
      {0, CONVERSION_BYTES, DISK_SIZE}},
     // The read of record 1 fails (EIO): 57, and nothing is written after it.
     {"a DSK image whose read fails", link("X.DSK", "/proc/self/mem"), {"X.DSK"},
-     "the tool's own /proc/self/mem", {57, failure_output(UNDOCUMENTED), 0}, "X.720"},
+     "the tool's own /proc/self/mem", {57, failure_output(UNDOCUMENTED), 0}, {}, "X.720"},
     // A write fault of the device gives its own number, not a full disk.
     {"a terminal raw image that hangs up", all({image(), hanging_up_terminal("GAME.720")}),
      {"GAME.DSK"}, "a terminal hung up while the tool's process writes to it",
@@ -381,7 +391,8 @@ class Outcome : public ::testing::TestWithParam<OutcomeCase> {};
 TEST_P(Outcome, OfTheRunOnThisHost) {
   const OutcomeCase& c = GetParam();
   if (c.host_only != nullptr) SKIP_UNDER_A_LAUNCHER(c.host_only);
-  const Expected& expected = c.posix;
+  if (const auto why = cannot_hold_here(c.windows)) GTEST_SKIP() << *why;
+  const Expected& expected = expected_here(c.posix, c.windows);
   TempDir dir;
   ToolOptions options;
   options.working_directory = dir.path();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/file_checks.h"
+#include "e2e/tool_host.h"
 #include "e2e/tool_runner.h"
 #include "support/expected_output.h"
 
@@ -23,6 +24,7 @@ namespace fs = std::filesystem;
 
 using vortalix::testing::CONVERSION_BYTES;
 using vortalix::testing::BAD_NAME;
+using vortalix::testing::NOT_FOUND;
 using vortalix::testing::UNDOCUMENTED;
 using vortalix::testing::failure_output;
 
@@ -39,6 +41,7 @@ struct LookupCase {
   std::string on_disk;  // the DSK image's spelling on disk
   std::string typed;
   std::string created;  // the raw image's spelling on disk afterwards
+  OnWindows<std::string> created_by_windows = {};
 };
 
 TEST(Names, LookupIgnoresCaseAndCreatedFilesTakeTheTypedSpelling) {
@@ -49,16 +52,20 @@ TEST(Names, LookupIgnoresCaseAndCreatedFilesTakeTheTypedSpelling) {
       {"directory in another case", "images/game.dsk", "IMAGES/GAME.DSK", "images/GAME.720"},
       {"shaped long name", "ABCDEFGH.IJ", "ABCDEFGHIJ", "ABCDEFGH.720"},
       // Only a to z fold: the bytes of "ü" are matched as they are.
-      {"byte beyond ASCII", "j\xC3\xBC" "ego.dsk", "J\xC3\xBC" "EGO.DSK", "J\xC3\xBC" "EGO.720"},
+      {"byte beyond ASCII", "j\xC3\xBC" "ego.dsk", "J\xC3\xBC" "EGO.DSK", "J\xC3\xBC" "EGO.720",
+       NotUnderWine{"Wine gives a name beyond ASCII a short form of its own (J_EG~INQ.DSK), "
+                    "where Windows keeps a name that fits the OEM code page as its short form"}},
   };
   const std::string image = patterned_dsk_image();
   for (const LookupCase& c : cases) {
+    if (skip_row_that_cannot_hold(c.label, cannot_hold_here(c.created_by_windows))) continue;
     SCOPED_TRACE(c.label);
+    const std::string created = expected_here(c.created, c.created_by_windows);
     TempDir dir;
     fs::create_directories(fs::path(dir / c.on_disk).parent_path());
     write_file(dir / c.on_disk, image);
     std::vector<std::string> expected = names_in(dir.path());
-    expected.push_back(c.created);
+    expected.push_back(created);
     std::sort(expected.begin(), expected.end());
 
     ToolResult result = run_tool_in(dir.path(), {c.typed});
@@ -66,7 +73,7 @@ TEST(Names, LookupIgnoresCaseAndCreatedFilesTakeTheTypedSpelling) {
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.output, CONVERSION_BYTES);
     EXPECT_EQ(names_in(dir.path()), expected);
-    EXPECT_TRUE(same_bytes(read_file(dir / c.created), disk_of(image)));
+    EXPECT_TRUE(same_bytes(read_file(dir / created), disk_of(image)));
   }
 }
 
@@ -127,11 +134,35 @@ TEST(Names, AnOutputAmongCaseVariantsIsTheExactOneOrElseTheFirstInByteOrder) {
   }
 }
 
+// How a run ends: refused with its message, or, with no message, converted
+// into a raw image beside the input, the one entry it adds.
+struct Ending {
+  int status;
+  std::string message;
+};
+const Ending CONVERTED_UNDER_ITS_SHORT_NAME = {0, ""};
+
 struct RefusalCase {
   std::vector<std::string> arguments;
   int status;
   std::string message;
+  OnWindows<Ending> windows = {};
 };
+
+// The entry a run added, which must be the raw image of the input typed:
+// the file system's short form names it on Windows, so only its extension
+// is told.
+void expect_one_raw_image_added(Snapshot after, const Snapshot& before, const std::string& dir,
+                                const std::string& input) {
+  std::vector<std::string> added;
+  for (const auto& [name, content] : after)
+    if (before.count(name) == 0) added.push_back(name);
+  ASSERT_EQ(added.size(), 1u) << "one raw image added";
+  EXPECT_TRUE(added[0].ends_with(".720")) << added[0];
+  EXPECT_TRUE(same_bytes(read_file(dir + "/" + added[0]), disk_of(read_file(dir + "/" + input))));
+  after.erase(added[0]);
+  EXPECT_TRUE(same_tree(after, before));
+}
 
 // Each file the names speak of exists, so the name alone is refused; nothing
 // is created or changed.
@@ -140,29 +171,39 @@ void expect_refused(const std::vector<RefusalCase>& cases,
   for (const RefusalCase& c : cases) {
     std::string label;
     for (const std::string& argument : c.arguments) label += "[" + argument + "]";
+    if (skip_row_that_cannot_hold(label, cannot_hold_here(c.windows))) continue;
     SCOPED_TRACE(label);
+    const Ending expected = expected_here(Ending{c.status, c.message}, c.windows);
     TempDir dir;
     setup(dir);
     const Snapshot before = snapshot(dir.path());
     ToolResult result = run_tool_in(dir.path(), c.arguments);
-    EXPECT_EQ(result.exit_status, c.status);
-    EXPECT_EQ(result.output, failure_output(c.message));
-    EXPECT_TRUE(same_tree(snapshot(dir.path()), before));
+    EXPECT_EQ(result.exit_status, expected.status);
+    if (expected.message.empty()) {
+      EXPECT_EQ(result.output, CONVERSION_BYTES);
+      expect_one_raw_image_added(snapshot(dir.path()), before, dir.path(), c.arguments.at(0));
+    } else {
+      EXPECT_EQ(result.output, failure_output(expected.message));
+      EXPECT_TRUE(same_tree(snapshot(dir.path()), before));
+    }
   }
 }
 
+// On Windows an existing file that the rules would refuse reaches them in
+// its short 8.3 form (VERYLONGNAME.DSK as VERYLO~1.DSK) and converts; names
+// that no Windows file can bear (*, ?, a tab) are refused as on POSIX.
 TEST(Names, NamesTheRulesRefuseFailAtTheExistenceCheck) {
   const std::string image = patterned_dsk_image();
   expect_refused(
       {
           {{"GAME.DSK OTHER.X"}, 64, BAD_NAME},
           {{"GAME.DSK", "OTHER.X"}, 64, BAD_NAME},
-          {{"VERYLONGNAME.DSK"}, 64, BAD_NAME},
-          {{"A.B.C"}, 64, BAD_NAME},
-          {{".DSK"}, 64, BAD_NAME},
+          {{"VERYLONGNAME.DSK"}, 64, BAD_NAME, CONVERTED_UNDER_ITS_SHORT_NAME},
+          {{"A.B.C"}, 64, BAD_NAME, CONVERTED_UNDER_ITS_SHORT_NAME},
+          {{".DSK"}, 64, BAD_NAME, CONVERTED_UNDER_ITS_SHORT_NAME},
           {{"GAME*.DSK"}, 64, BAD_NAME},
           {{"GAME?.DSK"}, 64, BAD_NAME},
-          {{"GA+ME.DSK"}, 64, BAD_NAME},
+          {{"GA+ME.DSK"}, 64, BAD_NAME, CONVERTED_UNDER_ITS_SHORT_NAME},
           {{"\t"}, 64, BAD_NAME},
           {{"/../GAME.DSK"}, 64, BAD_NAME},
           {{"\\..\\GAME.DSK"}, 64, BAD_NAME},
@@ -174,11 +215,12 @@ TEST(Names, NamesTheRulesRefuseFailAtTheExistenceCheck) {
            }()},
            64,
            BAD_NAME},
-          // This host has no drives.
-          {{"C:GAME.DSK"}, 68, UNDOCUMENTED},
-          {{"c:game.dsk"}, 68, UNDOCUMENTED},
-          {{"C:\\GAME.DSK"}, 68, UNDOCUMENTED},
-          {{"C:/GAME.DSK"}, 68, UNDOCUMENTED},
+          // POSIX has no drives; on Windows C: is a drive, where GAME.DSK
+          // is not.
+          {{"C:GAME.DSK"}, 68, UNDOCUMENTED, Ending{53, NOT_FOUND}},
+          {{"c:game.dsk"}, 68, UNDOCUMENTED, Ending{53, NOT_FOUND}},
+          {{"C:\\GAME.DSK"}, 68, UNDOCUMENTED, Ending{53, NOT_FOUND}},
+          {{"C:/GAME.DSK"}, 68, UNDOCUMENTED, Ending{53, NOT_FOUND}},
       },
       [&](const TempDir& dir) {
         for (const char* name : {"GAME.DSK", "VERYLONGNAME.DSK", "A.B.C", ".DSK", "GAME*.DSK",
@@ -353,10 +395,13 @@ TEST(Names, TypedNamesHoldAtMost129Characters) {
 }
 
 // Only what is typed counts towards the limit, never the working directory.
+// Windows keeps a current directory within MAX_PATH (260), so there it is
+// 13 levels deep, not 20: still past 200 characters.
 TEST(Names, AWorkingDirectoryLongerThanTheLimitWorks) {
+  const int levels = expected_here(20, OnWindows<int>(13));
   TempDir dir;
   std::string deep = dir.path();
-  for (int i = 0; i < 20; ++i) deep += "/subdirectory" + std::to_string(i);
+  for (int i = 0; i < levels; ++i) deep += "/subdirectory" + std::to_string(i);
   ASSERT_GT(deep.size(), 200u);
   fs::create_directories(deep);
   const std::string image = patterned_dsk_image();

@@ -33,6 +33,7 @@
 
 #include "e2e/file_checks.h"
 #include "e2e/programs.h"
+#include "e2e/tool_host.h"
 #include "e2e/tool_runner.h"
 #include "support/expected_output.h"
 
@@ -140,7 +141,15 @@ std::string redraws_up_to(int last) {
 
 const std::string FINAL_REDRAW = "\r 100 %\r\n";
 
+// Under Wine a pseudo-terminal is a console of the tool's own, which then
+// waits for a key after its last line, and Wine writes its own cursor
+// escape sequences to it: the screens of vortalix.exe are compared through
+// tmux instead (windows_smoke.sh).
+constexpr const char* WINE_ON_A_TERMINAL =
+    "a pseudo-terminal is a console of its own, with Wine's own escape sequences";
+
 TEST(Terminal, ConversionRedrawsTheProgressInPlace) {
+  SKIP_UNDER_WINE(WINE_ON_A_TERMINAL);
   TempDir dir;
   const std::string image = patterned_dsk_image();
   write_file(dir / "GAME.DSK", image);
@@ -155,6 +164,7 @@ TEST(Terminal, ConversionRedrawsTheProgressInPlace) {
 // prompt, even with the terminal as standard input and output. A prompt
 // would wait for a key that never comes.
 TEST(Terminal, HandledFailureEndsWithoutAKeyPrompt) {
+  SKIP_UNDER_WINE(WINE_ON_A_TERMINAL);
   TempDir dir;
   TerminalOptions options{dir.path(), UTF8_TERMINAL, {}};
   TerminalResult result = run_on_terminal({"game.dsk"}, options);
@@ -168,6 +178,7 @@ TEST(Terminal, HandledFailureEndsWithoutAKeyPrompt) {
 // The message stands on the progress row right behind the "%" of the last
 // percentage drawn.
 TEST(Terminal, FullDiskMessageFollowsThePercentage) {
+  SKIP_UNDER_WINE("a file-size limit kills Wine with SIGXFSZ");
   TempDir dir;
   const std::string image = patterned_dsk_image();
   write_file(dir / "GAME.DSK", image);
@@ -279,6 +290,7 @@ const std::string& generated_locales() {
 // installed, another set through the C library, a plain "o" where the set
 // has no such letter.
 TEST(Terminal, TheBannerInTheLocalesCharacterSet) {
+  SKIP_UNDER_WINE(WINE_ON_A_TERMINAL);
   struct Case {
     const char* name;
     std::map<std::string, std::string> environment;

@@ -1,0 +1,25 @@
+#include "e2e/tool_host.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <stdexcept>
+#include <string_view>
+
+namespace vortalix::e2e {
+
+ToolHost tool_host() {
+  const char* chosen = std::getenv("VORTALIX_TOOL_HOST");
+  const std::string_view host = chosen == nullptr ? "" : chosen;
+  if (host.empty() || host == "posix") return ToolHost::posix;
+  if (host == "windows") return ToolHost::windows;
+  // A misspelt host would hold the tool to the wrong column.
+  throw std::invalid_argument("VORTALIX_TOOL_HOST is posix or windows, not " + std::string(host));
+}
+
+bool skip_row_that_cannot_hold(const std::string& row, const std::optional<std::string>& why) {
+  if (!why) return false;
+  std::cout << "[  SKIPPED ] row " << row << ": " << *why << '\n';
+  return true;
+}
+
+}  // namespace vortalix::e2e
