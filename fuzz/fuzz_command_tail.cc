@@ -64,10 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (blanks != std::string::npos)
     FUZZ_CHECK(command_line.compare(blanks, tail.typed.size(), tail.typed) == 0);
   // It stops only at a CR or NUL, or at the end.
-  const std::size_t end = (blanks == std::string::npos ? command_line.size() : blanks) +
-                          tail.typed.size();
-  FUZZ_CHECK(end == command_line.size() || command_line[end] == '\r' ||
-             command_line[end] == '\0');
+  const std::size_t end =
+      (blanks == std::string::npos ? command_line.size() : blanks) + tail.typed.size();
+  FUZZ_CHECK(end == command_line.size() || command_line[end] == '\r' || command_line[end] == '\0');
 
   // Reading it again, as the conversion does, gives the same tail.
   const CommandTail again = read_command_tail(command_line);

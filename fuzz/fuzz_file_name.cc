@@ -11,11 +11,9 @@
 
 namespace {
 
-
 using namespace vortalix;
 using vortalix::fuzzing::is_lower;
 using vortalix::fuzzing::upper;
-
 
 // The rules on a host without drives, in the given working directory.
 NameOutcome normalise_without_drives(std::string_view typed, std::string_view cwd) {
@@ -26,8 +24,8 @@ NameOutcome normalise_without_drives(std::string_view typed, std::string_view cw
 constexpr std::string_view WORKING_DIRECTORY = "/work/Mixed.Dir/sub";
 
 bool refused(unsigned char c) {
-  return c < 0x20 || std::string_view("\"+,:;<=>[]|").find(static_cast<char>(c)) !=
-                         std::string_view::npos;
+  return c < 0x20 ||
+         std::string_view("\"+,:;<=>[]|").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 std::string joined(const HostPath& path) {

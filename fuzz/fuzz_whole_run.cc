@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/vortalix.h"
 #include "ascii_case.h"
+#include "driver/vortalix.h"
 #include "fuzz_check.h"
 #include "support/expected_output.h"
 #include "support/fake_host.h"
@@ -58,9 +58,7 @@ class Watcher final : public FileSystem {
 
   NamingRules naming() override { return files_.naming(); }
   char current_drive() override { return files_.current_drive(); }
-  std::string current_directory(char drive) override {
-    return files_.current_directory(drive);
-  }
+  std::string current_directory(char drive) override { return files_.current_directory(drive); }
   Opened open(const HostPath& path, Access access) override {
     Opened opened = files_.open(path, access);
     if (opened.fault == Fault::none && access != Access::write)
@@ -98,14 +96,10 @@ class Watcher final : public FileSystem {
     }
     return files_.write(handle, bytes);
   }
-  bool is_character_device(Handle handle) override {
-    return files_.is_character_device(handle);
-  }
+  bool is_character_device(Handle handle) override { return files_.is_character_device(handle); }
   Fault set_raw_mode(Handle handle) override { return files_.set_raw_mode(handle); }
   bool is_keyboard(Handle handle) override { return files_.is_keyboard(handle); }
-  std::optional<FileIdentity> identity(Handle handle) override {
-    return files_.identity(handle);
-  }
+  std::optional<FileIdentity> identity(Handle handle) override { return files_.identity(handle); }
   Fault close(Handle handle) override { return files_.close(handle); }
   Opened open_serial_port(int number) override {
     Opened opened = files_.open_serial_port(number);
@@ -118,8 +112,8 @@ class Watcher final : public FileSystem {
 };
 
 constexpr Operation OPERATIONS[] = {
-    Operation::open, Operation::create,       Operation::seek,        Operation::read,
-    Operation::write, Operation::close, Operation::set_raw_mode, Operation::serial_port,
+    Operation::open,  Operation::create, Operation::seek,         Operation::read,
+    Operation::write, Operation::close,  Operation::set_raw_mode, Operation::serial_port,
 };
 constexpr std::size_t REFUSED_SIZES[] = {512, 25000, 24999, 12281};
 
@@ -204,8 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // that was not written keeps its bytes: the DSK image is never changed.
   for (std::uint64_t inode : watcher.written) FUZZ_CHECK(watcher.read_from.count(inode) == 0);
   for (const auto& [path, bytes] : before)
-    if (watcher.written.count(inode_of[path]) == 0)
-      FUZZ_CHECK(host.files.file(path).data == bytes);
+    if (watcher.written.count(inode_of[path]) == 0) FUZZ_CHECK(host.files.file(path).data == bytes);
 
   if (status == 0 && watcher.written.empty() && !host.console.terminal)
     FUZZ_CHECK(host.console.output == BANNER_BYTES + USAGE_BYTES);

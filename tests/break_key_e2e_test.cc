@@ -1,10 +1,11 @@
 // The break key on the built binary: SIGINT sent again and again while the
 // conversion runs, and as the run ends, changes nothing.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,8 +21,6 @@
 
 namespace vortalix::e2e {
 namespace {
-
-
 
 // The break key. The raw image is a terminal (a pseudo-terminal's slave,
 // reached through a link), which the tool writes a byte at a time and which
@@ -161,7 +160,6 @@ TEST(BreakKey, SIGINTAsTheRunEndsLeavesTheExitStatusAlone) {
   EXPECT_TRUE(same_bytes(read_file(dir / "GAME.720"), disk_of(image)));
   EXPECT_TRUE(same_bytes(read_file(dir / "GAME.DSK"), image));
 }
-
 
 }  // namespace
 }  // namespace vortalix::e2e

@@ -1,9 +1,10 @@
 // The built binary on real files: exact bytes of the raw image and of
 // redirected output, and the exit status.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -31,13 +32,10 @@ using vortalix::testing::ByWhat;
 using vortalix::testing::CONVERSION_BYTES;
 using vortalix::testing::USAGE_BYTES;
 
-
-
 std::string image_with_every_byte_value() {
   std::string image(737281, '\0');
   image[0] = '\x1A';
-  for (std::size_t i = 1; i < image.size(); ++i)
-    image[i] = static_cast<char>((i - 1) * 131 % 256);
+  for (std::size_t i = 1; i < image.size(); ++i) image[i] = static_cast<char>((i - 1) * 131 % 256);
   return image;
 }
 
@@ -70,7 +68,7 @@ struct NamingCase {
   std::string input;                     // the DSK image on disk
   std::string working_directory;         // where the tool runs
   std::vector<std::string> arguments;
-  std::string output;                    // the raw image expected
+  std::string output;  // the raw image expected
 };
 
 TEST(Cli, CommandTailsNameTheInputAndTheRawImage) {
@@ -83,7 +81,11 @@ TEST(Cli, CommandTailsNameTheInputAndTheRawImage) {
       {"long name, upper-case file", {}, "ABCDEFGH.IJ", "", {"abcdefghij"}, "abcdefgh.720"},
       {"long name, lower-case file", {}, "abcdefgh.ij", "", {"abcdefghij"}, "abcdefgh.720"},
       {"in a directory", {"images"}, "images/game.dsk", "", {"images/game.dsk"}, "images/game.720"},
-      {"backslash separator", {"images"}, "images/game.dsk", "", {"images\\game.dsk"},
+      {"backslash separator",
+       {"images"},
+       "images/game.dsk",
+       "",
+       {"images\\game.dsk"},
        "images/game.720"},
       {"parent directory", {"sub"}, "game.dsk", "sub", {"../game.dsk"}, "game.720"},
       {"dot in the directory only", {"dir.x"}, "dir.x/game", "", {"dir.x/game"}, "dir.x/game.720"},
@@ -217,8 +219,14 @@ const SparseCase SPARSE_CASES[] = {
     {"exactly a DSK image of holes", 737281, {}},
     {"10 MB, bytes at the edges of the disk",
      10 * 1024 * 1024,
-     {{0, '\x56'}, {1, '\x01'}, {24999, '\x02'}, {25000, '\x03'}, {725000, '\x04'},
-      {737280, '\x05'}, {737281, '\x06'}, {5000000, '\x07'}}},
+     {{0, '\x56'},
+      {1, '\x01'},
+      {24999, '\x02'},
+      {25000, '\x03'},
+      {725000, '\x04'},
+      {737280, '\x05'},
+      {737281, '\x06'},
+      {5000000, '\x07'}}},
 };
 
 void PrintTo(const SparseCase& c, std::ostream* os) { *os << c.what; }
@@ -309,8 +317,11 @@ TEST(AtOnce, ThirtyTwoRunsInOneDirectory) {
     const bool lower = n % 2 == 1;
     const std::string stem = "GAME" + two_digits(n);
     const std::string typed_stem = lower ? "game" + two_digits(n) : stem;
-    Job job{dir.path(), typed_stem + (lower ? ".dsk" : ".DSK"), distinct_image(n),
-            typed_stem + ".720", {}};
+    Job job{dir.path(),
+            typed_stem + (lower ? ".dsk" : ".DSK"),
+            distinct_image(n),
+            typed_stem + ".720",
+            {}};
     write_file(dir / (stem + ".DSK"), job.image);
     entries.push_back(stem + ".DSK");
     entries.push_back(job.raw_image);

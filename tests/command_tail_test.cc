@@ -34,8 +34,13 @@ const Case CASES[] = {
      "game.dsk  extra  "},
     {"inner and trailing tabs kept", "a\tb\t\r", "A\tB\t", "a\tb\t"},
     {"only a to z change", "azAZ09@[`{~:\\/.\r", "AZAZ09@[`{~:\\/.", "azAZ09@[`{~:\\/."},
-    {"bytes 0x80 to 0xFF unchanged", "\x81\xA2\xE1\xFF" "a\r", "\x81\xA2\xE1\xFF" "A",
-     "\x81\xA2\xE1\xFF" "a"},
+    {"bytes 0x80 to 0xFF unchanged",
+     "\x81\xA2\xE1\xFF"
+     "a\r",
+     "\x81\xA2\xE1\xFF"
+     "A",
+     "\x81\xA2\xE1\xFF"
+     "a"},
     {"drive and directories", "c:\\images\\game.dsk\r", "C:\\IMAGES\\GAME.DSK",
      "c:\\images\\game.dsk"},
     {"line feed is an ordinary byte", "a\nb\r", "A\nB", "a\nb"},

@@ -34,13 +34,12 @@ TEST(Console, WidthIsTheScreensOnATerminalAnd80WhenRedirected) {
     int device_columns;
     int width;
   } const cases[] = {
-      {SCREEN, 80, 80},     {SCREEN, 40, 40},     {SCREEN, 132, 132},
-      {SCREEN, 0, 80},      {REDIRECTED, 40, 80}, {REDIRECTED, 132, 80},
-      {REDIRECTED, 0, 80},
+      {SCREEN, 80, 80},     {SCREEN, 40, 40},      {SCREEN, 132, 132},  {SCREEN, 0, 80},
+      {REDIRECTED, 40, 80}, {REDIRECTED, 132, 80}, {REDIRECTED, 0, 80},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "terminal " << c.terminal << ", columns "
-                                    << c.device_columns);
+    SCOPED_TRACE(::testing::Message()
+                 << "terminal " << c.terminal << ", columns " << c.device_columns);
     RecordingDevice device(c.terminal, c.device_columns);
     Console console(device);
     EXPECT_EQ(console.on_screen(), c.terminal);
@@ -76,14 +75,11 @@ TEST(Console, AnItemThatDoesNotFitStartsANewLineUnlessAtColumnOne) {
       {"fills the row exactly", SCREEN, 10, "12345678", "ab", false, 2, 1},
       {"one column short", SCREEN, 10, "12345678", "abc", true, 2, 4},
       {"longer than the row, at column 1", SCREEN, 10, "", "abcdefghijklmno", false, 2, 6},
-      {"longer than the row, not at column 1", SCREEN, 10, "1", "abcdefghijklmno", true, 3,
-       6},
-      {"redirected counts 80 columns", REDIRECTED, 40, std::string(79, 'x'), "ab", true, 2,
-       3},
-      {"redirected, fits the last column", REDIRECTED, 40, std::string(79, 'x'), "a", false,
-       2, 1},
-      {"redirected, long item at column 1", REDIRECTED, 40, "", std::string(100, 'y'), false,
-       2, 21},
+      {"longer than the row, not at column 1", SCREEN, 10, "1", "abcdefghijklmno", true, 3, 6},
+      {"redirected counts 80 columns", REDIRECTED, 40, std::string(79, 'x'), "ab", true, 2, 3},
+      {"redirected, fits the last column", REDIRECTED, 40, std::string(79, 'x'), "a", false, 2, 1},
+      {"redirected, long item at column 1", REDIRECTED, 40, "", std::string(100, 'y'), false, 2,
+       21},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -164,8 +160,7 @@ TEST(Console, MovingToColumnOneAfterTheLastColumnLandsOnTheNextRow) {
   EXPECT_EQ(console.row(), 2);
   EXPECT_EQ(console.column(), 3);
   // Nothing but cursor movement came between the two texts.
-  const std::string between =
-      device.written.substr(10, device.written.size() - 12);
+  const std::string between = device.written.substr(10, device.written.size() - 12);
   EXPECT_EQ(between.find_first_not_of("\r\n"), std::string::npos) << between;
   EXPECT_NE(between.find('\n'), std::string::npos);
 }

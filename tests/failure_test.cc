@@ -3,9 +3,8 @@
 // prompt, break key and exit status.
 #include <gtest/gtest.h>
 
-#include <cctype>
-
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <string>
 
@@ -17,7 +16,6 @@
 
 namespace vortalix::testing {
 namespace {
-
 
 TEST(FailureMessage, EachNumberHasItsMessage) {
   struct Case {
@@ -33,12 +31,28 @@ TEST(FailureMessage, EachNumberHasItsMessage) {
       {61, "Espacio insuficiente en disco"},
       {64, BAD_NAME},
       // Every other number a step raises, and any other at all.
-      {24, UNDOCUMENTED}, {25, UNDOCUMENTED}, {27, UNDOCUMENTED}, {57, UNDOCUMENTED},
-      {63, UNDOCUMENTED}, {67, UNDOCUMENTED}, {68, UNDOCUMENTED}, {70, UNDOCUMENTED},
-      {71, UNDOCUMENTED}, {72, UNDOCUMENTED}, {75, UNDOCUMENTED}, {76, UNDOCUMENTED},
-      {0, UNDOCUMENTED},  {1, UNDOCUMENTED},  {6, UNDOCUMENTED},  {8, UNDOCUMENTED},
-      {51, UNDOCUMENTED}, {56, UNDOCUMENTED}, {62, UNDOCUMENTED}, {65, UNDOCUMENTED},
-      {255, UNDOCUMENTED}, {0x0135, UNDOCUMENTED},
+      {24, UNDOCUMENTED},
+      {25, UNDOCUMENTED},
+      {27, UNDOCUMENTED},
+      {57, UNDOCUMENTED},
+      {63, UNDOCUMENTED},
+      {67, UNDOCUMENTED},
+      {68, UNDOCUMENTED},
+      {70, UNDOCUMENTED},
+      {71, UNDOCUMENTED},
+      {72, UNDOCUMENTED},
+      {75, UNDOCUMENTED},
+      {76, UNDOCUMENTED},
+      {0, UNDOCUMENTED},
+      {1, UNDOCUMENTED},
+      {6, UNDOCUMENTED},
+      {8, UNDOCUMENTED},
+      {51, UNDOCUMENTED},
+      {56, UNDOCUMENTED},
+      {62, UNDOCUMENTED},
+      {65, UNDOCUMENTED},
+      {255, UNDOCUMENTED},
+      {0x0135, UNDOCUMENTED},
   };
   for (const Case& c : cases) EXPECT_EQ(failure_message(c.number), c.message) << c.number;
 }
@@ -89,16 +103,20 @@ TEST(FallbackReport, NamesTheConditionTheModuleAndThePlace) {
     FailurePlace place;
     std::string text;
   } const cases[] = {
-      {53, {0xBEEF, 0x002A},
+      {53,
+       {0xBEEF, 0x002A},
        "\r\nFile not found in line No line number in module VORTALIX at address "
        "BEEF:002A\r\n"},
-      {70, {0, 0},
+      {70,
+       {0, 0},
        "\r\nPermission denied in line No line number in module VORTALIX at address "
        "0000:0000\r\n"},
-      {200, {0xFFFF, 0xABCD},
+      {200,
+       {0xFFFF, 0xABCD},
        "\r\nUnprintable error in line No line number in module VORTALIX at address "
        "FFFF:ABCD\r\n"},
-      {error::out_of_stack_space, {0x0A0B, 0x0C0D},
+      {error::out_of_stack_space,
+       {0x0A0B, 0x0C0D},
        "\r\nOut of stack space in line No line number in module VORTALIX at address "
        "0A0B:0C0D\r\n"},
   };
@@ -222,13 +240,13 @@ TEST(FailureDispatch, TheKeyPromptFollowsOnlyAFallbackReportOnTheConsole) {
     bool output_terminal;
     bool input_terminal;
   } const cases[] = {
-      {true, true, true},   {true, true, false},  {true, false, true},
-      {true, false, false}, {false, true, true},  {false, false, false},
+      {true, true, true},   {true, true, false}, {true, false, true},
+      {true, false, false}, {false, true, true}, {false, false, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "fallback " << c.fallback << ", output terminal "
-                                      << c.output_terminal << ", input terminal "
-                                      << c.input_terminal);
+    SCOPED_TRACE(::testing::Message()
+                 << "fallback " << c.fallback << ", output terminal " << c.output_terminal
+                 << ", input terminal " << c.input_terminal);
     FakeHost host;
     if (c.fallback) {
       fail_again_at_the_close(host);

@@ -17,7 +17,6 @@
 namespace vortalix::testing {
 namespace {
 
-
 const std::string DSK = "/work/GAME.DSK";
 const std::string RAW = "/work/GAME.720";
 
@@ -26,8 +25,8 @@ enum class RawImage {
   absent,     // never created
   untouched,  // as it was before the run
   empty,
-  prefix,     // the first prefix_length disk bytes, nothing else
-  whole,      // the whole disk
+  prefix,  // the first prefix_length disk bytes, nothing else
+  whole,   // the whole disk
 };
 
 // The nth (from 1) allocation of a size is refused.
@@ -101,18 +100,17 @@ void add_device_rows(std::vector<Row>& rows) {
   for (const Condition& c : conditions) {
     const std::string name = c.name;
     // The existence check's open: nothing is created.
-    rows.push_back({"check_open_" + name, at(Operation::open, 1, c.fault), "GAME.DSK",
-                    c.error, UNDOCUMENTED, RawImage::absent});
+    rows.push_back({"check_open_" + name, at(Operation::open, 1, c.fault), "GAME.DSK", c.error,
+                    UNDOCUMENTED, RawImage::absent});
     // Reading record 5: pieces 1 to 4 are appended, and all reach the file.
-    rows.push_back({"record_5_read_" + name, at(Operation::read, 5, c.fault), "GAME.DSK",
-                    c.error, UNDOCUMENTED, RawImage::prefix, appended_through(4),
-                    SHOWN_THROUGH_PIECE_4});
+    rows.push_back({"record_5_read_" + name, at(Operation::read, 5, c.fault), "GAME.DSK", c.error,
+                    UNDOCUMENTED, RawImage::prefix, appended_through(4), SHOWN_THROUGH_PIECE_4});
     // Writing block 9 (write 1 is the cut): the blocks before it stay.
-    rows.push_back({"block_9_write_" + name, at(Operation::write, 10, c.fault), "GAME.DSK",
-                    c.error, UNDOCUMENTED, RawImage::prefix, 8 * 512});
+    rows.push_back({"block_9_write_" + name, at(Operation::write, 10, c.fault), "GAME.DSK", c.error,
+                    UNDOCUMENTED, RawImage::prefix, 8 * 512});
     // Closing the raw image after the last piece.
-    rows.push_back({"raw_close_" + name, at(Operation::close, 3, c.fault), "GAME.DSK",
-                    c.error, UNDOCUMENTED, RawImage::whole, 0, ALL_SHOWN});
+    rows.push_back({"raw_close_" + name, at(Operation::close, 3, c.fault), "GAME.DSK", c.error,
+                    UNDOCUMENTED, RawImage::whole, 0, ALL_SHOWN});
   }
 }
 
@@ -312,8 +310,7 @@ const std::vector<Row>& rows() {
 // Memory that refuses one allocation, and otherwise asks the fake host's.
 class RefusingMemory final : public Memory {
  public:
-  RefusingMemory(Memory& base, std::optional<Refusal> refusal)
-      : base_(base), refusal_(refusal) {}
+  RefusingMemory(Memory& base, std::optional<Refusal> refusal) : base_(base), refusal_(refusal) {}
   Block allocate(std::size_t size) override {
     if (refusal_ && size == refusal_->size && ++seen_ == refusal_->nth) return {};
     return base_.allocate(size);
@@ -352,8 +349,8 @@ TEST_P(FaultMatrix, EndsWithItsNumberAndLeavesTheFilesAsExpected) {
 
   RefusingMemory memory(host.memory, row.refusal);
   const char* const argument = row.command_line.c_str();
-  Platform platform{std::span(&argument, 1), host.console, host.files,
-                    host.tone,               host.session,  memory};
+  Platform platform{
+      std::span(&argument, 1), host.console, host.files, host.tone, host.session, memory};
   const int exit_status = run_to_end(platform);
 
   EXPECT_EQ(exit_status, row.error);
@@ -361,9 +358,7 @@ TEST_P(FaultMatrix, EndsWithItsNumberAndLeavesTheFilesAsExpected) {
   EXPECT_EQ(host.files.file(DSK).data, dsk_before) << "the DSK image changed";
 
   switch (row.raw) {
-    case RawImage::absent:
-      EXPECT_FALSE(host.files.exists(row.raw_path));
-      break;
+    case RawImage::absent: EXPECT_FALSE(host.files.exists(row.raw_path)); break;
     case RawImage::untouched:
       ASSERT_TRUE(raw_existed);
       ASSERT_TRUE(host.files.exists(row.raw_path));
@@ -404,9 +399,7 @@ TEST_P(FaultMatrix, EndsWithItsNumberAndLeavesTheFilesAsExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, ::testing::ValuesIn(rows()),
-                         [](const ::testing::TestParamInfo<Row>& row) {
-                           return row.param.name;
-                         });
+                         [](const ::testing::TestParamInfo<Row>& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace vortalix::testing

@@ -14,7 +14,6 @@ NameOutcome normalise_without_drives(std::string_view typed, std::string_view cw
   return normalise_name(typed, host_without_drives(std::string(cwd)));
 }
 
-
 using namespace std::string_literals;
 
 struct Case {
@@ -35,21 +34,14 @@ const std::vector<Case>& cases() {
       {"GAME.DSK", "/work", ok, "/work/GAME.DSK", "/work", {"GAME.DSK"}},
       {"game.dsk", "/work", ok, "/work/GAME.DSK", "/work", {"game.dsk"}},
       {"GAME.DSK EXTRA", "/work", ok, "/work/GAME.DSK", "/work", {"GAME.DSK"}},
-      {"MY GAME.DSK", "/work", ok, "/work/MY GAME.DSK", "/work",
-       {"MY GAME.DSK"}},
+      {"MY GAME.DSK", "/work", ok, "/work/MY GAME.DSK", "/work", {"MY GAME.DSK"}},
       // 8.3 shaping.
-      {"ABCDEFGHIJ", "/work", ok, "/work/ABCDEFGH.IJ", "/work",
-       {"ABCDEFGH.IJ"}},
-      {"abcdefghij", "/work", ok, "/work/ABCDEFGH.IJ", "/work",
-       {"abcdefgh.ij"}},
-      {"ABCDEFGH7200", "/work", ok, "/work/ABCDEFGH.720", "/work",
-       {"ABCDEFGH.720"}},
-      {"ABCDEFGH720", "/work", ok, "/work/ABCDEFGH.720", "/work",
-       {"ABCDEFGH.720"}},
-      {"ABCDEFGHIJKLMNOP", "/work", ok, "/work/ABCDEFGH.IJK", "/work",
-       {"ABCDEFGH.IJK"}},
-      {"ABCDEFGH.DSK", "/work", ok, "/work/ABCDEFGH.DSK", "/work",
-       {"ABCDEFGH.DSK"}},
+      {"ABCDEFGHIJ", "/work", ok, "/work/ABCDEFGH.IJ", "/work", {"ABCDEFGH.IJ"}},
+      {"abcdefghij", "/work", ok, "/work/ABCDEFGH.IJ", "/work", {"abcdefgh.ij"}},
+      {"ABCDEFGH7200", "/work", ok, "/work/ABCDEFGH.720", "/work", {"ABCDEFGH.720"}},
+      {"ABCDEFGH720", "/work", ok, "/work/ABCDEFGH.720", "/work", {"ABCDEFGH.720"}},
+      {"ABCDEFGHIJKLMNOP", "/work", ok, "/work/ABCDEFGH.IJK", "/work", {"ABCDEFGH.IJK"}},
+      {"ABCDEFGH.DSK", "/work", ok, "/work/ABCDEFGH.DSK", "/work", {"ABCDEFGH.DSK"}},
       {"ABCDEFGH.", "/work", ok, "/work/ABCDEFGH.", "/work", {"ABCDEFGH."}},
       {"A.", "/work", ok, "/work/A.", "/work", {"A."}},
       {"VERYLONGNAME.DSK", "/work", bad},
@@ -66,8 +58,7 @@ const std::vector<Case>& cases() {
       {"GAME*.DSK", "/work", bad},
       {"GAME.DS?", "/work", bad},
       {"GAME.DSK*", "/work", bad},
-      {"DIR*/GAME.DSK", "/work", ok, "/work/DIR*/GAME.DSK", "/work",
-       {"DIR*", "GAME.DSK"}},
+      {"DIR*/GAME.DSK", "/work", ok, "/work/DIR*/GAME.DSK", "/work", {"DIR*", "GAME.DSK"}},
       {"DIR*/", "/work", bad},
       {"GAME*/../X", "/work", ok, "/work/X", "/work", {"X"}},
       // Drives, colons, control characters.
@@ -78,18 +69,15 @@ const std::vector<Case>& cases() {
       {":GAME", "/work", bad},
       {"GAME.DSK:", "/work", bad},
       // Directories.
-      {"images/game.dsk", "/work", ok, "/work/IMAGES/GAME.DSK", "/work",
-       {"images", "game.dsk"}},
-      {"my_long_directory/x", "/work", ok, "/work/MY_LONG_.DIR/X", "/work",
-       {"my_long_.dir", "x"}},
+      {"images/game.dsk", "/work", ok, "/work/IMAGES/GAME.DSK", "/work", {"images", "game.dsk"}},
+      {"my_long_directory/x", "/work", ok, "/work/MY_LONG_.DIR/X", "/work", {"my_long_.dir", "x"}},
       {"A.B.C/X", "/work", bad},
       {"A//B", "/work", ok, "/work/A/B", "/work", {"A", "B"}},
       {"A\\/B", "/work", ok, "/work/A/B", "/work", {"A", "B"}},
       {"DIR/", "/work", ok, "/work/DIR", "/work", {"DIR"}},
       {"/", "/work", ok, "/", "/", {}},
       {"//GAME.DSK", "/work", ok, "/GAME.DSK", "/", {"GAME.DSK"}},
-      {"\\images\\game.dsk", "/work", ok, "/IMAGES/GAME.DSK", "/",
-       {"images", "game.dsk"}},
+      {"\\images\\game.dsk", "/work", ok, "/IMAGES/GAME.DSK", "/", {"images", "game.dsk"}},
       {"", "/work", ok, "/work", "/work", {}},
       {".", "/work", ok, "/work", "/work", {}},
       {"A/./B/.", "/work", ok, "/work/A/B", "/work", {"A", "B"}},
@@ -98,26 +86,21 @@ const std::vector<Case>& cases() {
       // ".." climbing out of the typed part.
       {"..\\GAME.DSK", "/work", ok, "/GAME.DSK", "/", {"GAME.DSK"}},
       {"..", "/work", ok, "/", "/", {}},
-      {"../work/GAME.DSK", "/work", ok, "/WORK/GAME.DSK", "/",
-       {"work", "GAME.DSK"}},
+      {"../work/GAME.DSK", "/work", ok, "/WORK/GAME.DSK", "/", {"work", "GAME.DSK"}},
       {"/..\\GAME.DSK", "/work", bad},
       {"../..", "/work", bad},
-      {"../GAME.DSK", "/home/u/work", ok, "/home/u/GAME.DSK", "/home/u",
-       {"GAME.DSK"}},
+      {"../GAME.DSK", "/home/u/work", ok, "/home/u/GAME.DSK", "/home/u", {"GAME.DSK"}},
       {"../../../x", "/home/u/work", ok, "/X", "/", {"x"}},
       {"../../../../x", "/home/u/work", bad},
       {"..", "/", bad},
       // The working directory is taken as the host spells it.
-      {"game.dsk", "/home/u/work", ok, "/home/u/work/GAME.DSK",
-       "/home/u/work", {"game.dsk"}},
+      {"game.dsk", "/home/u/work", ok, "/home/u/work/GAME.DSK", "/home/u/work", {"game.dsk"}},
       {"GAME.DSK", "/", ok, "/GAME.DSK", "/", {"GAME.DSK"}},
       {"x", "/tmp/a+b;c", ok, "/tmp/a+b;c/X", "/tmp/a+b;c", {"x"}},
       {"x", "/work/", ok, "/work/X", "/work", {"x"}},
       // Bytes above 0x7F and harmless punctuation pass unchanged.
-      {"\xE9t\xE9.dsk", "/work", ok, "/work/\xE9T\xE9.DSK", "/work",
-       {"\xE9t\xE9.dsk"}},
-      {"{~}@!#$%.&'(", "/work", ok, "/work/{~}@!#$%.&'(", "/work",
-       {"{~}@!#$%.&'("}},
+      {"\xE9t\xE9.dsk", "/work", ok, "/work/\xE9T\xE9.DSK", "/work", {"\xE9t\xE9.dsk"}},
+      {"{~}@!#$%.&'(", "/work", ok, "/work/{~}@!#$%.&'(", "/work", {"{~}@!#$%.&'("}},
   };
   return table;
 }
@@ -132,8 +115,7 @@ TEST(NormaliseName, Table) {
     const NameOutcome outcome = normalise_without_drives(c.typed, c.cwd);
     EXPECT_EQ(outcome.error, c.expected);
     const NormalisedName want =
-        c.expected == ok ? NormalisedName{c.name, {c.start, c.components}}
-                         : NormalisedName{};
+        c.expected == ok ? NormalisedName{c.name, {c.start, c.components}} : NormalisedName{};
     EXPECT_EQ(outcome.normalised.name, want.name);
     EXPECT_EQ(outcome.normalised.path.start, want.path.start);
     EXPECT_EQ(outcome.normalised.path.components, want.path.components);
@@ -160,13 +142,11 @@ TEST(NormaliseName, NormalisedNameIsAFixedPoint) {
     const NameOutcome first = normalise_without_drives(c.typed, c.cwd);
     const HostPath& path = first.normalised.path;
 
-    const NameOutcome again =
-        normalise_without_drives(join(path.components, false), path.start);
+    const NameOutcome again = normalise_without_drives(join(path.components, false), path.start);
     EXPECT_EQ(again.error, ok);
     EXPECT_EQ(again.normalised, first.normalised);
 
-    const NameOutcome upper =
-        normalise_without_drives(join(path.components, true), path.start);
+    const NameOutcome upper = normalise_without_drives(join(path.components, true), path.start);
     EXPECT_EQ(upper.error, ok);
     EXPECT_EQ(upper.normalised.name, first.normalised.name);
     EXPECT_EQ(upper.normalised.path.start, path.start);
@@ -177,10 +157,9 @@ TEST(NormaliseName, RefusedCharactersAnywhereInAComponent) {
   std::string refused = "\"+,:;<=>[]|";
   for (int c = 0; c < 0x20; ++c) refused += static_cast<char>(c);
   for (const char c : refused) {
-    for (const std::string& typed :
-         {"AB"s + c, c + "AB"s, "GAME.DSK"s + c, "DIR"s + c + "/X"}) {
-      SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(c)) +
-                   " in " + describe(typed, "/work"));
+    for (const std::string& typed : {"AB"s + c, c + "AB"s, "GAME.DSK"s + c, "DIR"s + c + "/X"}) {
+      SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(c)) + " in " +
+                   describe(typed, "/work"));
       const NameOutcome outcome = normalise_without_drives(typed, "/work");
       EXPECT_EQ(outcome.error, bad);
       EXPECT_EQ(outcome.normalised, NormalisedName{});
@@ -198,11 +177,9 @@ TEST(NormaliseName, EveryOtherByteIsKept) {
     const std::string typed = "A"s + c;
     const NameOutcome outcome = normalise_without_drives(typed, "/work");
     ASSERT_EQ(outcome.error, ok);
-    const char upper =
-        byte >= 'a' && byte <= 'z' ? static_cast<char>(c - 32) : c;
+    const char upper = byte >= 'a' && byte <= 'z' ? static_cast<char>(c - 32) : c;
     EXPECT_EQ(outcome.normalised.name, "/work/A"s + upper);
-    EXPECT_EQ(outcome.normalised.path.components,
-              std::vector<std::string>{typed});
+    EXPECT_EQ(outcome.normalised.path.components, std::vector<std::string>{typed});
   }
 }
 
@@ -221,11 +198,9 @@ TEST(NormaliseName, PathLimitCountsTheTypedPartOnly) {
     const std::string at_limit = typed_of_length(PATH_LIMIT);
     const NameOutcome accepted = normalise_without_drives(at_limit, cwd);
     ASSERT_EQ(accepted.error, ok);
-    EXPECT_EQ(accepted.normalised.name,
-              (cwd == "/" ? "/" : cwd + "/") + at_limit);
+    EXPECT_EQ(accepted.normalised.name, (cwd == "/" ? "/" : cwd + "/") + at_limit);
 
-    const NameOutcome refused =
-        normalise_without_drives(typed_of_length(PATH_LIMIT + 1), cwd);
+    const NameOutcome refused = normalise_without_drives(typed_of_length(PATH_LIMIT + 1), cwd);
     EXPECT_EQ(refused.error, bad);
     EXPECT_EQ(refused.normalised, NormalisedName{});
   }
@@ -236,8 +211,7 @@ TEST(NormaliseName, PathLimitCountsTheLeadingSeparatorOfAnAbsoluteName) {
   const NameOutcome accepted = normalise_without_drives(at_limit, "/work");
   EXPECT_EQ(accepted.error, ok);
   EXPECT_EQ(accepted.normalised.name.size(), PATH_LIMIT);
-  EXPECT_EQ(normalise_without_drives("/" + typed_of_length(PATH_LIMIT), "/work").error,
-            bad);
+  EXPECT_EQ(normalise_without_drives("/" + typed_of_length(PATH_LIMIT), "/work").error, bad);
 }
 
 TEST(NormaliseName, PathLimitCountsTheResultNotTheTyping) {
@@ -276,8 +250,7 @@ TEST(NormaliseName, UnreadableWorkingDirectory) {
   // An absolute name never needs it.
   const NameOutcome absolute = normalise_without_drives("\\game.dsk", "");
   EXPECT_EQ(absolute.error, ok);
-  EXPECT_EQ(absolute.normalised,
-            (NormalisedName{"/GAME.DSK", {"/", {"game.dsk"}}}));
+  EXPECT_EQ(absolute.normalised, (NormalisedName{"/GAME.DSK", {"/", {"game.dsk"}}}));
 }
 
 }  // namespace

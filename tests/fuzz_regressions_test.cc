@@ -1,6 +1,7 @@
 // Inputs that the fuzz targets (fuzz/) once flagged, kept as tests.
-#include <gtest/gtest.h>
 #include <stdlib.h>
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>

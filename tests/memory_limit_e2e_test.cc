@@ -27,10 +27,10 @@ namespace {
 
 using vortalix::testing::BANNER_BYTES;
 using vortalix::testing::CONVERSION_BYTES;
+using vortalix::testing::failure_output;
 using vortalix::testing::NO_MEMORY;
 using vortalix::testing::NOT_FOUND;
 using vortalix::testing::USAGE_BYTES;
-using vortalix::testing::failure_output;
 
 constexpr rlim_t KIB = 1024;
 constexpr rlim_t BAND = 4 * 1024 * KIB;
@@ -60,7 +60,7 @@ bool loads(const std::string& directory, rlim_t limit) {
 struct Command {
   const char* what;
   std::vector<std::string> arguments;
-  int exit_status;           // the normal outcome
+  int exit_status;  // the normal outcome
   std::string output;
   std::vector<std::string> out_of_memory_outputs;  // with exit status 7 or 14
 };
@@ -69,7 +69,10 @@ const std::vector<Command>& commands() {
   static const std::vector<Command> all = {
       {"the usage line", {}, 0, BANNER_BYTES + USAGE_BYTES, {}},
       // The name rules' strings may find no memory before the file is missed.
-      {"a missing input", {"MISSING.DSK"}, 53, failure_output(NOT_FOUND),
+      {"a missing input",
+       {"MISSING.DSK"},
+       53,
+       failure_output(NOT_FOUND),
        {failure_output(NO_MEMORY)}},
       // No memory for a file's buffer or piece 1's copy: before the first
       // percentage. For piece 30's copy: after 98 %, which leaves too little
@@ -78,8 +81,8 @@ const std::vector<Command>& commands() {
        {"GAME.DSK"},
        0,
        CONVERSION_BYTES,
-       {failure_output(NO_MEMORY), BANNER_BYTES + progress_through(" 98 %") + "\r\n" + NO_MEMORY +
-                                       "\r\n"}},
+       {failure_output(NO_MEMORY),
+        BANNER_BYTES + progress_through(" 98 %") + "\r\n" + NO_MEMORY + "\r\n"}},
   };
   return all;
 }
@@ -148,8 +151,8 @@ TEST(MemoryLimit, EveryRunInTheBandAboveTheLoadLimitEndsByTheToolsOwnPaths) {
           if (fault.empty() && image_kept) continue;
           std::lock_guard<std::mutex> hold(faults_lock);
           std::ostringstream line;
-          line << "load limit + " << (limits[i] - loaded) / KIB << " KiB, " << command.what
-               << ": " << fault << (image_kept ? "" : "the DSK image changed");
+          line << "load limit + " << (limits[i] - loaded) / KIB << " KiB, " << command.what << ": "
+               << fault << (image_kept ? "" : "the DSK image changed");
           faults.emplace_back(limits[i], line.str());
         }
       }

@@ -2,9 +2,10 @@
 // without regard to case, the spelling of created files, names the rules
 // refuse, device words, and outputs that are the input under another name.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -22,12 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using vortalix::testing::CONVERSION_BYTES;
 using vortalix::testing::BAD_NAME;
+using vortalix::testing::CONVERSION_BYTES;
+using vortalix::testing::failure_output;
 using vortalix::testing::NOT_FOUND;
 using vortalix::testing::UNDOCUMENTED;
-using vortalix::testing::failure_output;
-
 
 // A second image, different from the patterned one in every disk byte.
 std::string other_dsk_image() {
@@ -52,7 +52,13 @@ TEST(Names, LookupIgnoresCaseAndCreatedFilesTakeTheTypedSpelling) {
       {"directory in another case", "images/game.dsk", "IMAGES/GAME.DSK", "images/GAME.720"},
       {"shaped long name", "ABCDEFGH.IJ", "ABCDEFGHIJ", "ABCDEFGH.720"},
       // Only a to z fold: the bytes of "ü" are matched as they are.
-      {"byte beyond ASCII", "j\xC3\xBC" "ego.dsk", "J\xC3\xBC" "EGO.DSK", "J\xC3\xBC" "EGO.720",
+      {"byte beyond ASCII",
+       "j\xC3\xBC"
+       "ego.dsk",
+       "J\xC3\xBC"
+       "EGO.DSK",
+       "J\xC3\xBC"
+       "EGO.720",
        NotUnderWine{"Wine gives a name beyond ASCII a short form of its own (J_EG~INQ.DSK), "
                     "where Windows keeps a name that fits the OEM code page as its short form"}},
   };
@@ -119,8 +125,8 @@ TEST(Names, AnOutputAmongCaseVariantsIsTheExactOneOrElseTheFirstInByteOrder) {
     std::string untouched;
   };
   const std::string image = patterned_dsk_image();
-  for (const Case& c : {Case{"game.dsk", "game.720", "GAME.720"},
-                        Case{"Game.dsk", "GAME.720", "game.720"}}) {
+  for (const Case& c :
+       {Case{"game.dsk", "game.720", "GAME.720"}, Case{"Game.dsk", "GAME.720", "game.720"}}) {
     SCOPED_TRACE(c.typed);
     TempDir dir;
     write_file(dir / "game.dsk", image);
@@ -304,19 +310,23 @@ TEST(Names, SerialPortsFollowTheirDeviceNodes) {
 TEST(Names, AnOutputThatIsTheInputByIdentityIsRefused) {
   const std::string image = patterned_dsk_image();
   const std::vector<std::pair<const char*, std::function<void(const TempDir&)>>> cases = {
-      {"hard link", [&](const TempDir& dir) {
+      {"hard link",
+       [&](const TempDir& dir) {
          write_file(dir / "GAME.DSK", image);
          fs::create_hard_link(dir / "GAME.DSK", dir / "GAME.720");
        }},
-      {"symbolic link", [&](const TempDir& dir) {
+      {"symbolic link",
+       [&](const TempDir& dir) {
          write_file(dir / "GAME.DSK", image);
          fs::create_symlink("GAME.DSK", dir / "GAME.720");
        }},
-      {"symbolic link in another case", [&](const TempDir& dir) {
+      {"symbolic link in another case",
+       [&](const TempDir& dir) {
          write_file(dir / "GAME.DSK", image);
          fs::create_symlink(dir / "GAME.DSK", dir / "game.720");
        }},
-      {"input a link to the raw image's name", [&](const TempDir& dir) {
+      {"input a link to the raw image's name",
+       [&](const TempDir& dir) {
          write_file(dir / "GAME.720", image);
          fs::create_symlink("GAME.720", dir / "GAME.DSK");
        }},

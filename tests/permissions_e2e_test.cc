@@ -1,10 +1,11 @@
 // Permissions as an unprivileged user: the real EACCES of the host, not the
 // read-only mark that even root meets.
 #include <grp.h>
-#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
@@ -23,9 +24,9 @@ namespace {
 
 using vortalix::testing::ByWhat;
 using vortalix::testing::CONVERSION_BYTES;
+using vortalix::testing::failure_output;
 using vortalix::testing::NOT_FOUND;
 using vortalix::testing::UNDOCUMENTED;
-using vortalix::testing::failure_output;
 
 void set_mode(const std::string& path, mode_t mode) {
   ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
@@ -44,8 +45,7 @@ std::optional<Account> unprivileged_account() {
 
 std::function<void()> as_user(Account account) {
   return [account] {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(account.gid) != 0 ||
-        ::setuid(account.uid) != 0)
+    if (::setgroups(0, nullptr) != 0 || ::setgid(account.gid) != 0 || ::setuid(account.uid) != 0)
       ::_exit(125);
   };
 }

@@ -19,17 +19,14 @@ TEST(TerminalCharset, TheFirstLocaleVariableSetAndNotEmptyDecides) {
     const char* lang;
     std::string_view decides;
   } const cases[] = {
-      {"es_ES.UTF-8", "C", "C", "es_ES.UTF-8"},
-      {nullptr, "C", "es_ES.UTF-8", "C"},
-      {"", "", "es_ES.UTF-8", "es_ES.UTF-8"},
-      {"", nullptr, "C", "C"},
-      {nullptr, nullptr, nullptr, ""},
-      {"", "", "", ""},
+      {"es_ES.UTF-8", "C", "C", "es_ES.UTF-8"}, {nullptr, "C", "es_ES.UTF-8", "C"},
+      {"", "", "es_ES.UTF-8", "es_ES.UTF-8"},   {"", nullptr, "C", "C"},
+      {nullptr, nullptr, nullptr, ""},          {"", "", "", ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(deciding_locale_name(c.lc_all, c.lc_ctype, c.lang), c.decides)
-        << (c.lc_all ? c.lc_all : "(unset)") << " " << (c.lc_ctype ? c.lc_ctype : "(unset)")
-        << " " << (c.lang ? c.lang : "(unset)");
+        << (c.lc_all ? c.lc_all : "(unset)") << " " << (c.lc_ctype ? c.lc_ctype : "(unset)") << " "
+        << (c.lang ? c.lang : "(unset)");
 }
 
 TEST(TerminalCharset, NamesThatSayUtf8) {
@@ -37,13 +34,20 @@ TEST(TerminalCharset, NamesThatSayUtf8) {
     std::string_view name;
     bool utf8;
   } const cases[] = {
-      {"C.UTF-8", true},          {"C.utf8", true},
-      {"es_ES.UTF-8", true},      {"xx_YY.utf8", true},
-      {"de_DE.UTF-8@euro", true}, {"UTF-8", true},
-      {"C", false},               {"POSIX", false},
-      {"", false},                {"es_ES", false},
-      {"es_ES.ISO-8859-1", false}, {"en_US.UTF-16", false},
-      {"en_US.utf8x", false},     {"ANSI_X3.4-1968", false},
+      {"C.UTF-8", true},
+      {"C.utf8", true},
+      {"es_ES.UTF-8", true},
+      {"xx_YY.utf8", true},
+      {"de_DE.UTF-8@euro", true},
+      {"UTF-8", true},
+      {"C", false},
+      {"POSIX", false},
+      {"", false},
+      {"es_ES", false},
+      {"es_ES.ISO-8859-1", false},
+      {"en_US.UTF-16", false},
+      {"en_US.utf8x", false},
+      {"ANSI_X3.4-1968", false},
       {"fr_FR@utf8", false},
   };
   for (const Case& c : cases) EXPECT_EQ(locale_name_says_utf8(c.name), c.utf8) << c.name;
@@ -65,16 +69,16 @@ struct Row {
 const Row ROWS[] = {
     {'A', "A", "A", "A", "A"},
     {'\r', "\r", "\r", "\r", "\r"},
-    {0xA2, "\xC3\xB3", "\xF3", "\xF3", "o"},          // ó
-    {0x80, "\xC3\x87", "\xC7", "\xC7", "C"},          // Ç
-    {0xA5, "\xC3\x91", "\xD1", "\xD1", "N"},          // Ñ
-    {0x98, "\xC3\xBF", "\xFF", "\xFF", "y"},          // ÿ
-    {0x91, "\xC3\xA6", "\xE6", "\xE6", "?"},          // æ, no letter of its own
-    {0x9F, "\xC6\x92", "f", "f", "f"},                // ƒ
-    {0x9B, "\xC2\xA2", "\xA2", "\xA2", "?"},          // ¢
-    {0xDB, "\xE2\x96\x88", "?", "?", "?"},            // █
-    {0xE1, "\xC3\x9F", "\xDF", "\xDF", "?"},          // ß
-    {0xFF, "\xC2\xA0", "\xA0", "\xA0", "?"},          // no-break space
+    {0xA2, "\xC3\xB3", "\xF3", "\xF3", "o"},  // ó
+    {0x80, "\xC3\x87", "\xC7", "\xC7", "C"},  // Ç
+    {0xA5, "\xC3\x91", "\xD1", "\xD1", "N"},  // Ñ
+    {0x98, "\xC3\xBF", "\xFF", "\xFF", "y"},  // ÿ
+    {0x91, "\xC3\xA6", "\xE6", "\xE6", "?"},  // æ, no letter of its own
+    {0x9F, "\xC6\x92", "f", "f", "f"},        // ƒ
+    {0x9B, "\xC2\xA2", "\xA2", "\xA2", "?"},  // ¢
+    {0xDB, "\xE2\x96\x88", "?", "?", "?"},    // █
+    {0xE1, "\xC3\x9F", "\xDF", "\xDF", "?"},  // ß
+    {0xFF, "\xC2\xA0", "\xA0", "\xA0", "?"},  // no-break space
 };
 
 TEST(TerminalCharset, EachByteInEachCharacterSet) {

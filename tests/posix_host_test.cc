@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "platform/posix_file_system.h"
 
 namespace vortalix {

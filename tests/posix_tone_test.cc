@@ -1,17 +1,17 @@
 #include "platform/posix_tone.h"
 
-#include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -97,9 +97,7 @@ class FakeSpeaker final : public Speaker {
   SpeakerLog& log_;
 };
 
-std::unique_ptr<Speaker> fake(SpeakerLog& log) {
-  return std::make_unique<FakeSpeaker>(log);
-}
+std::unique_ptr<Speaker> fake(SpeakerLog& log) { return std::make_unique<FakeSpeaker>(log); }
 
 const std::array<ToneStep, 2> ALERT = alert_tone_steps();
 // Far longer than any test waits.
@@ -226,8 +224,8 @@ TEST(PosixToneGenerator, TimerThreadStartsUnderATightAddressSpaceLimit) {
       if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
       std::fclose(statm);
     }
-    const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
-                        2 * 1024 * 1024;
+    const rlim_t room =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + 2 * 1024 * 1024;
     const rlimit limit{room, room};
     if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
     SpeakerLog log;

@@ -13,9 +13,9 @@
 namespace vortalix::testing {
 namespace {
 
-const std::vector<int> SHOWN_AFTER_PIECES_2_TO_29 = {
-    6,  10, 13, 16, 20, 23, 27, 30, 33, 37, 40, 44, 47, 50,
-    54, 57, 61, 64, 67, 71, 74, 77, 81, 84, 88, 91, 94, 98};
+const std::vector<int> SHOWN_AFTER_PIECES_2_TO_29 = {6,  10, 13, 16, 20, 23, 27, 30, 33, 37,
+                                                     40, 44, 47, 50, 54, 57, 61, 64, 67, 71,
+                                                     74, 77, 81, 84, 88, 91, 94, 98};
 
 TEST(ProgressPercentage, CutsTheFractionForEveryPiece) {
   std::vector<int> shown;
@@ -35,8 +35,7 @@ std::string after_banner(const FakeHost& host) {
   const std::string& out = host.console.output;
   EXPECT_EQ(out.substr(0, BANNER_BYTES.size()), BANNER_BYTES);
   EXPECT_EQ(out.substr(out.size() - DONE_BYTES.size()), DONE_BYTES);
-  return out.substr(BANNER_BYTES.size(),
-                    out.size() - BANNER_BYTES.size() - DONE_BYTES.size());
+  return out.substr(BANNER_BYTES.size(), out.size() - BANNER_BYTES.size() - DONE_BYTES.size());
 }
 
 TEST(ProgressLine, RedirectedOutputHoldsEveryValueInRowsOf80Columns) {

@@ -1,8 +1,9 @@
 // The raw image of the sample disk, made by the built binary, read back by
 // real disk tools: mtools lists and types the file on it, fsck.fat finds no
 // fault in its file system.
-#include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
@@ -43,8 +44,9 @@ class Readers : public ::testing::Test {
     mtype_ = find_program("mtype");
     fsck_ = find_program("fsck.fat");
     if (!mdir_ || !mtype_ || !fsck_) {
-      SKIP_FOR_A_MISSING_TOOL("the disk readers are not installed (mdir, mtype from mtools; "
-                      "fsck.fat from dosfstools): apt-get install mtools dosfstools");
+      SKIP_FOR_A_MISSING_TOOL(
+          "the disk readers are not installed (mdir, mtype from mtools; "
+          "fsck.fat from dosfstools): apt-get install mtools dosfstools");
     }
     sample_image_ = read_file(source_dir() + "/examples/SAMPLE.IMG");
     ASSERT_EQ(sample_image_.size(), 737280u) << "examples/SAMPLE.IMG is missing or damaged";
@@ -73,7 +75,8 @@ TEST_F(Readers, RawImageIsTheSampleDiskByteForByte) {
 TEST_F(Readers, MdirListsTheTextFile) {
   ToolResult listing = run_reader(*mdir_, {"-i", raw_image_, "::"}, dir_.path());
   EXPECT_EQ(listing.exit_status, 0) << listing.output << listing.errors;
-  EXPECT_NE(listing.output.find("LEEME    TXT"), std::string::npos) << listing.output << listing.errors;
+  EXPECT_NE(listing.output.find("LEEME    TXT"), std::string::npos)
+      << listing.output << listing.errors;
   EXPECT_NE(listing.output.find("VORTALIX"), std::string::npos) << listing.output << listing.errors;
 }
 
@@ -84,7 +87,8 @@ TEST_F(Readers, MtypePrintsTheSameTextAsFromTheSampleDisk) {
   ASSERT_EQ(from_raw.exit_status, 0) << from_raw.output << from_raw.errors;
   ASSERT_EQ(from_sample.exit_status, 0) << from_sample.output << from_sample.errors;
   EXPECT_EQ(from_raw.output, from_sample.output);
-  EXPECT_TRUE(from_raw.output.starts_with(SAMPLE_TEXT_FIRST_LINE)) << from_raw.output << from_raw.errors;
+  EXPECT_TRUE(from_raw.output.starts_with(SAMPLE_TEXT_FIRST_LINE))
+      << from_raw.output << from_raw.errors;
   EXPECT_NE(from_raw.output.find("mtype -i SAMPLE.720 ::LEEME.TXT"), std::string::npos)
       << from_raw.output << from_raw.errors;
 }

@@ -85,9 +85,9 @@ TEST(Run, FullDiskDuringPiece18KeepsTheBlocksWrittenBefore) {
       EXPECT_NE(host.console.output.find("\r 57 %Espacio insuficiente en disco\r\n"),
                 std::string::npos);
     } else {
-      EXPECT_EQ(host.console.output,
-                BANNER_BYTES + PROGRESS_BYTES.substr(0, PROGRESS_BYTES.find(" 61")) +
-                    "Espacio insuficiente en disco\r\n");
+      EXPECT_EQ(host.console.output, BANNER_BYTES +
+                                         PROGRESS_BYTES.substr(0, PROGRESS_BYTES.find(" 61")) +
+                                         "Espacio insuficiente en disco\r\n");
     }
     EXPECT_EQ(host.files.open_handles(), 0);
   }

@@ -4,7 +4,6 @@
 // them go through an interactive bash in a tmux pane: keys typed, signals
 // sent, job control, and the terminal's settings (stty -g) at every prompt.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -15,6 +14,8 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -191,8 +192,7 @@ TEST(Terminal, FullDiskMessageFollowsThePercentage) {
   TerminalResult result = run_on_terminal({"GAME.DSK"}, options);
   ASSERT_FALSE(result.hung);
   EXPECT_EQ(result.exit_status, 61);
-  EXPECT_EQ(result.output,
-            utf8_banner() + redraws_up_to(57) + "Espacio insuficiente en disco\r\n");
+  EXPECT_EQ(result.output, utf8_banner() + redraws_up_to(57) + "Espacio insuficiente en disco\r\n");
   EXPECT_TRUE(same_bytes(read_file(dir / "GAME.720"), disk_of(image).substr(0, 831 * 512)));
 }
 
@@ -356,9 +356,9 @@ class ShellOnTmux {
                    dir / "prompts" + "'\n");
     const std::string shell =
         "cd " + shell_quoted(dir.path()) + " && exec bash --noprofile --rcfile shellrc -i";
-    started_ = run_command("env -i PATH=\"$PATH\" HOME=" + shell_quoted(dir.path()) +
-                           " TERM=xterm " + tmux_ + " new-session -d -s run -x 80 -y 24 " +
-                           shell_quoted(shell));
+    started_ =
+        run_command("env -i PATH=\"$PATH\" HOME=" + shell_quoted(dir.path()) + " TERM=xterm " +
+                    tmux_ + " new-session -d -s run -x 80 -y 24 " + shell_quoted(shell));
   }
   ~ShellOnTmux() { run_command(tmux_ + " kill-server >/dev/null 2>&1"); }
   ShellOnTmux(const ShellOnTmux&) = delete;
@@ -461,10 +461,10 @@ enum class Step {
   wait_stopped,     // the shell's prompt is back while the run is stopped
   echo_is_off,      // the run's settings are on the terminal now
   settings_as_before,
-  type,             // text typed
-  press,            // a key by its tmux name
-  kill,             // a signal sent to the tool's process
-  command,          // a command line typed at the shell's prompt
+  type,     // text typed
+  press,    // a key by its tmux name
+  kill,     // a signal sent to the tool's process
+  command,  // a command line typed at the shell's prompt
 };
 
 struct Action {
@@ -477,11 +477,11 @@ struct Case {
   const char* name;
   std::string dsk_image = "GAME.DSK";
   Launch launch = Launch::plain;
-  bool background = false;     // started with "&" and waited for
-  bool parallel = false;       // eight runs at once in the same job, P1.DSK to P8.DSK
-  std::string setup = {};      // a command line before the run
+  bool background = false;  // started with "&" and waited for
+  bool parallel = false;    // eight runs at once in the same job, P1.DSK to P8.DSK
+  std::string setup = {};   // a command line before the run
   std::vector<Action> actions = {};
-  int exit_status = 0;         // as the shell reports it
+  int exit_status = 0;  // as the shell reports it
   std::vector<std::string> screen_shows = {};
   std::vector<std::string> screen_lacks = {};  // above the last prompt
   // How the row of the shell's prompt after the run ends: a run asked to
@@ -640,8 +640,12 @@ const std::vector<Case> CASES = {
      .exit_status = 128 + SIGABRT},
     {.name = "CtrlZThenFg",
      .launch = Launch::slowed,
-     .actions = {wait_running(), press("C-z"), {Step::wait_stopped},
-                 {Step::command, "fg"}, wait_running(), {Step::echo_is_off}},
+     .actions = {wait_running(),
+                 press("C-z"),
+                 {Step::wait_stopped},
+                 {Step::command, "fg"},
+                 wait_running(),
+                 {Step::echo_is_off}},
      .screen_shows = {"Stopped", "Hecho =8-)"},
      .screen_lacks = {"^Z"}},
     {.name = "BackgroundRunIsNeverStopped",
@@ -744,9 +748,7 @@ TEST_P(TerminalLife, SettingsAsBeforeAndTheScreenAsItShould) {
                  now.find("-echoctl") != std::string::npos;
         })) << shell.settings_now("-a");
         break;
-      case Step::settings_as_before:
-        EXPECT_EQ(shell.settings_now(), before + "\n");
-        break;
+      case Step::settings_as_before: EXPECT_EQ(shell.settings_now(), before + "\n"); break;
       case Step::type: shell.type(action.text); break;
       case Step::press: shell.press(action.text); break;
       case Step::kill: {
@@ -784,9 +786,8 @@ TEST_P(TerminalLife, SettingsAsBeforeAndTheScreenAsItShould) {
   std::istringstream rows(screen);
   for (std::string row; std::getline(rows, row);)
     progress_rows += row.find(" %") != std::string::npos;
-  const bool stopped = std::any_of(c.actions.begin(), c.actions.end(), [](const Action& a) {
-    return a.step == Step::wait_stopped;
-  });
+  const bool stopped = std::any_of(c.actions.begin(), c.actions.end(),
+                                   [](const Action& a) { return a.step == Step::wait_stopped; });
   if (!c.parallel) {
     EXPECT_LE(progress_rows, stopped ? 2 : 1) << screen;
   }

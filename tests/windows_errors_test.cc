@@ -1,7 +1,7 @@
 // Win32 error codes as the faults the run reports.
-#include <gtest/gtest.h>
-
 #include "platform/windows_errors.h"
+
+#include <gtest/gtest.h>
 
 namespace vortalix {
 namespace {

@@ -1,5 +1,7 @@
 // The Windows file system in a directory of its own, under Wine in CI:
 // the faults and properties the run relies on, met for real.
+#include "platform/windows_file_system.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "platform/windows_api.h"
-#include "platform/windows_file_system.h"
 #include "platform/windows_host.h"
 #include "platform/windows_session.h"
 #include "platform/windows_text.h"
@@ -23,8 +24,8 @@ namespace fs = std::filesystem;
 class WindowsFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory_ = fs::temp_directory_path() /
-                 ("vortalix-test-" + std::to_string(::GetCurrentProcessId()));
+    directory_ =
+        fs::temp_directory_path() / ("vortalix-test-" + std::to_string(::GetCurrentProcessId()));
     fs::remove_all(directory_);
     fs::create_directories(directory_);
   }
@@ -88,8 +89,7 @@ TEST(WindowsHostPath, NamesPastMaxPathAreTakenAsTheyAre) {
     std::wstring name;
   } const cases[] = {
       {{"C:\\work", {"GAME.DSK"}}, L"C:\\work\\GAME.DSK"},
-      {{"C:\\" + deep, {"GAME.DSK"}},
-       L"\\\\?\\C:\\" + std::wstring(300, L'D') + L"\\GAME.DSK"},
+      {{"C:\\" + deep, {"GAME.DSK"}}, L"\\\\?\\C:\\" + std::wstring(300, L'D') + L"\\GAME.DSK"},
       {{"\\\\server\\share\\" + deep, {"GAME.DSK"}},
        L"\\\\?\\UNC\\server\\share\\" + std::wstring(300, L'D') + L"\\GAME.DSK"},
   };
@@ -121,8 +121,7 @@ TEST_F(WindowsFiles, AFileDeeperThanMaxPathOpens) {
 
 TEST_F(WindowsFiles, MissingFileAndMissingDirectory) {
   EXPECT_EQ(files_.open(path({"MISSING.DSK"}), Access::read).fault, Fault::not_found);
-  EXPECT_EQ(files_.open(path({"NODIR", "GAME.DSK"}), Access::read).fault,
-            Fault::path_not_found);
+  EXPECT_EQ(files_.open(path({"NODIR", "GAME.DSK"}), Access::read).fault, Fault::path_not_found);
 }
 
 TEST_F(WindowsFiles, ADirectoryIsNoFileToOpen) {
@@ -216,8 +215,7 @@ TEST_F(WindowsFiles, NulIsACharacterDeviceAndNoKeyboard) {
 // the access is denied, so that the DSK image's open goes on to less.
 TEST_F(WindowsFiles, TheConsoleIsNeverReadAndWrittenAtOnce) {
   for (const char* name : {"CON", "con", "CON.DSK"})
-    EXPECT_EQ(files_.open(path({name}), Access::read_write).fault, Fault::access_denied)
-        << name;
+    EXPECT_EQ(files_.open(path({name}), Access::read_write).fault, Fault::access_denied) << name;
 }
 
 TEST_F(WindowsFiles, AStopAskedEndsTheNextOperation) {

@@ -2,11 +2,12 @@
 // window, logging off and shutting down stop the run as a hang-up does.
 // Wine cannot deliver these events to a program reliably, so the handler's
 // work is tested here against a fake of the run's end.
+#include "platform/windows_session.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/windows_api.h"
 #include "platform/windows_console.h"
-#include "platform/windows_session.h"
 
 namespace vortalix {
 namespace {
@@ -24,12 +25,9 @@ TEST(WindowsSession, ControlEventsAndWhatTheyDo) {
     int stop_signal;
     int waits;  // for the run to end before the process is ended
   } const cases[] = {
-      {CTRL_C_EVENT, true, 0, 0},
-      {CTRL_BREAK_EVENT, true, 0, 0},
-      {CTRL_CLOSE_EVENT, true, 1, 1},
-      {CTRL_LOGOFF_EVENT, true, 1, 1},
-      {CTRL_SHUTDOWN_EVENT, true, 1, 1},
-      {99, false, 0, 0},  // not the tool's: the next handler's
+      {CTRL_C_EVENT, true, 0, 0},        {CTRL_BREAK_EVENT, true, 0, 0},
+      {CTRL_CLOSE_EVENT, true, 1, 1},    {CTRL_LOGOFF_EVENT, true, 1, 1},
+      {CTRL_SHUTDOWN_EVENT, true, 1, 1}, {99, false, 0, 0},  // not the tool's: the next handler's
   };
   for (const Case& c : cases) {
     StopRequest stop;

@@ -1,11 +1,11 @@
 // Names and console text as this host's API takes them.
+#include "platform/windows_text.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <optional>
 #include <string>
-
-#include "platform/windows_text.h"
 
 namespace vortalix {
 namespace {

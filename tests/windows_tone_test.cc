@@ -1,11 +1,11 @@
 // The alert tone's samples: the note's schedule as a square wave.
+#include "platform/windows_tone.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <vector>
-
-#include "platform/windows_tone.h"
 
 namespace vortalix {
 namespace {

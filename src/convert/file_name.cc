@@ -15,11 +15,18 @@ constexpr bool is_separator(char c) { return c == '/' || c == '\\'; }
 constexpr bool is_refused(unsigned char c) {
   if (c < 0x20) return true;
   switch (c) {
-    case '"': case '+': case ',': case ':': case ';': case '<':
-    case '=': case '>': case '[': case ']': case '|':
-      return true;
-    default:
-      return false;
+    case '"':
+    case '+':
+    case ',':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '|': return true;
+    default: return false;
   }
 }
 
@@ -30,8 +37,7 @@ std::size_t root_length(const std::string& directory, const NamingRules& rules) 
 }
 
 void drop_trailing_separators(std::string& directory, const NamingRules& rules) {
-  while (directory.size() > root_length(directory, rules) &&
-         is_separator(directory.back()))
+  while (directory.size() > root_length(directory, rules) && is_separator(directory.back()))
     directory.pop_back();
 }
 
@@ -99,23 +105,19 @@ bool take(Component& part, char c) {
 }  // namespace
 
 NameHost host_without_drives(std::string working_directory) {
-  return {{false, '/'}, 0, [directory = std::move(working_directory)](char) {
-            return directory;
-          }};
+  return {{false, '/'}, 0, [directory = std::move(working_directory)](char) { return directory; }};
 }
 
 NameOutcome normalise_name(std::string_view typed, const NameHost& host) {
-  const auto refuse = [](ErrorNumber number) {
-    return NameOutcome{number, {}};
-  };
+  const auto refuse = [](ErrorNumber number) { return NameOutcome{number, {}}; };
   const NamingRules& rules = host.rules;
   const bool names_drive = typed.size() >= 2 && typed[1] == ':';
   if (names_drive && !rules.drives) return refuse(error::device_unavailable);
   const char drive = names_drive ? ascii_upper(typed[0]) : host.current_drive;
   if (names_drive) typed.remove_prefix(2);
   // The drive's own spelling of its root; a host without drives has one.
-  const std::string root = rules.drives ? std::string{drive, ':', rules.separator}
-                                        : std::string(1, rules.separator);
+  const std::string root =
+      rules.drives ? std::string{drive, ':', rules.separator} : std::string(1, rules.separator);
 
   const bool absolute = !typed.empty() && is_separator(typed.front());
   std::string start = root;

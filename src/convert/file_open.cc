@@ -36,9 +36,7 @@ Handle open_in_file_system(Run& run, FileRole role, const HostPath& path) {
   FileSystem& files = run.platform.files;
   Opened opened;
   switch (role) {
-    case FileRole::existence_check:
-      opened = files.open(path, Access::read);
-      break;
+    case FileRole::existence_check: opened = files.open(path, Access::read); break;
     case FileRole::dsk_image:
       // An image gone missing since the check is not created again.
       opened = open_dsk_image(files, path);
@@ -52,8 +50,7 @@ Handle open_in_file_system(Run& run, FileRole role, const HostPath& path) {
       }
       break;
   }
-  if (opened.fault != Fault::none)
-    raise_failure(run, open_failure_number(role, opened.fault));
+  if (opened.fault != Fault::none) raise_failure(run, open_failure_number(role, opened.fault));
   return opened.handle;
 }
 
@@ -87,18 +84,16 @@ OpenFile& add_to_run(Run& run, OpenFile file) {
 }
 
 void take_buffer(Run& run, OpenFile& file) {
-  file.buffer_size = file.role == FileRole::dsk_image
-                         ? static_cast<std::size_t>(RECORD_LENGTH)
-                         : file.role == FileRole::raw_image ? OUTPUT_BLOCK_SIZE
-                                                            : CHECK_BUFFER_SIZE;
+  file.buffer_size = file.role == FileRole::dsk_image   ? static_cast<std::size_t>(RECORD_LENGTH)
+                     : file.role == FileRole::raw_image ? OUTPUT_BLOCK_SIZE
+                                                        : CHECK_BUFFER_SIZE;
   file.buffer = run.platform.memory.allocate(file.buffer_size);
   if (!file.buffer) raise_failure(run, error::out_of_memory);
 }
 
 void switch_device_to_raw(Run& run, OpenFile& file) {
   file.character_device = run.platform.files.is_character_device(file.handle);
-  if (file.character_device &&
-      run.platform.files.set_raw_mode(file.handle) != Fault::none)
+  if (file.character_device && run.platform.files.set_raw_mode(file.handle) != Fault::none)
     raise_failure(run, error::device_io_error);
 }
 
@@ -119,11 +114,9 @@ void open_serial_port(Run& run, FileRole role, DeviceWord word) {
 
 void open_device(Run& run, FileRole role, DeviceWord word) {
   switch (word) {
-    case DeviceWord::pipe:
-      raise_failure(run, error::device_unavailable);
+    case DeviceWord::pipe: raise_failure(run, error::device_unavailable);
     case DeviceWord::com1:
-    case DeviceWord::com2:
-      return open_serial_port(run, role, word);
+    case DeviceWord::com2: return open_serial_port(run, role, word);
     case DeviceWord::kybd:
       // The keyboard can be read, but not in records, and not written.
       if (role != FileRole::existence_check) raise_failure(run, error::bad_file_mode);
@@ -172,8 +165,7 @@ void open_file(Run& run, FileRole role, std::string_view typed_name) {
   // can be checked for, but gives no records, and nothing switches it to
   // raw mode. As the raw image it is a character device like any other.
   const bool keyboard = role != FileRole::raw_image && files.is_keyboard(handle);
-  if (keyboard && role == FileRole::dsk_image)
-    refuse_handle(run, handle, error::bad_file_mode);
+  if (keyboard && role == FileRole::dsk_image) refuse_handle(run, handle, error::bad_file_mode);
 
   OpenFile& opened = add_to_run(run, std::move(file));
   take_buffer(run, opened);

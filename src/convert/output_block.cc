@@ -15,8 +15,7 @@ namespace {
 constexpr std::byte END_OF_FILE_BYTE{0x1A};
 
 // A device takes the bytes one at a time and never sees an end-of-file byte.
-Transferred write_to_device(FileSystem& files, Handle handle,
-                            std::span<const std::byte> bytes) {
+Transferred write_to_device(FileSystem& files, Handle handle, std::span<const std::byte> bytes) {
   Transferred total;
   for (std::byte b : bytes) {
     if (b == END_OF_FILE_BYTE) continue;
@@ -33,8 +32,7 @@ ErrorNumber block_failure(Run& run, OpenFile& raw_image, Fault fault) {
     // Closed at once, so that the end of the run does not try the block
     // again; what it held is lost. Its close can add nothing to the report.
     std::optional<OpenFile> file = run.files.take(FileRole::raw_image);
-    if (file && file->handle >= 0)
-      static_cast<void>(run.platform.files.close(file->handle));
+    if (file && file->handle >= 0) static_cast<void>(run.platform.files.close(file->handle));
   } else {
     // Counts as written and is never tried again; a stop comes only once
     // the write has done its work.
@@ -96,8 +94,7 @@ void read_record(Run& run, std::uint32_t record_number) {
   if (image.handle >= 0) {
     if (!image.character_device && files.seek(image.handle, position) != Fault::none)
       raise_failure(run, error::bad_record_number);
-    Transferred read =
-        files.read(image.handle, std::span(image.buffer.get(), image.buffer_size));
+    Transferred read = files.read(image.handle, std::span(image.buffer.get(), image.buffer_size));
     if (read.fault != Fault::none) raise_failure(run, transfer_failure_number(read.fault));
     got = read.count;
   }

@@ -9,10 +9,14 @@ namespace vortalix {
 
 namespace {
 constexpr std::array<std::pair<std::string_view, DeviceWord>, 9> DEVICE_WORDS{{
-    {"KYBD", DeviceWord::kybd}, {"SCRN", DeviceWord::scrn},
-    {"CONS", DeviceWord::cons}, {"LPT1", DeviceWord::lpt1},
-    {"LPT2", DeviceWord::lpt2}, {"LPT3", DeviceWord::lpt3},
-    {"COM1", DeviceWord::com1}, {"COM2", DeviceWord::com2},
+    {"KYBD", DeviceWord::kybd},
+    {"SCRN", DeviceWord::scrn},
+    {"CONS", DeviceWord::cons},
+    {"LPT1", DeviceWord::lpt1},
+    {"LPT2", DeviceWord::lpt2},
+    {"LPT3", DeviceWord::lpt3},
+    {"COM1", DeviceWord::com1},
+    {"COM2", DeviceWord::com2},
     {"PIPE", DeviceWord::pipe},
 }};
 }  // namespace

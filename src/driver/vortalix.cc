@@ -21,9 +21,7 @@ namespace {
 Run* run_of_strings = nullptr;
 std::new_handler previous_new_handler = nullptr;
 
-void strings_out_of_memory() {
-  raise_failure(*run_of_strings, error::out_of_string_space);
-}
+void strings_out_of_memory() { raise_failure(*run_of_strings, error::out_of_string_space); }
 
 // Every path of the run ends here, once: after the completion lines, after
 // the usage line, and from raise_failure. A failure is told first; then the

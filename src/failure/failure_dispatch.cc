@@ -17,9 +17,7 @@ void record(FailureState& state, ErrorNumber number, CallerPlace caller) {
 
 }  // namespace
 
-void install_failure_handler(Run& run, FailureHandler handler) {
-  run.failure.handler = handler;
-}
+void install_failure_handler(Run& run, FailureHandler handler) { run.failure.handler = handler; }
 
 void raise_failure(Run& run, ErrorNumber number, CallerPlace caller) {
   if (run.failure.ending) {
@@ -61,8 +59,7 @@ FailurePlace failure_place(CallerPlace caller) {
     file.remove_prefix(slash + 1);
   std::uint32_t hash = 2166136261u;
   for (char c : file) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  return {static_cast<std::uint16_t>(hash ^ (hash >> 16)),
-          static_cast<std::uint16_t>(caller.line)};
+  return {static_cast<std::uint16_t>(hash ^ (hash >> 16)), static_cast<std::uint16_t>(caller.line)};
 }
 
 FallbackReport::FallbackReport(ErrorNumber number, FailurePlace place) {

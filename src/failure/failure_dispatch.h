@@ -23,8 +23,7 @@ void install_failure_handler(Run& run, FailureHandler handler);
 
 // A failure met while the run is ending, after the one that ended it: it is
 // recorded and reported at once, and the end of the run goes on.
-void report_late_failure(Run& run, ErrorNumber number,
-                         CallerPlace caller = CallerPlace::here());
+void report_late_failure(Run& run, ErrorNumber number, CallerPlace caller = CallerPlace::here());
 
 // The failure that ends the run, told once: the installed handler takes it
 // when it can, the fallback report otherwise. A stop is told nothing.

@@ -25,8 +25,7 @@ ErrorNumber condition_number(Fault fault) {
 }  // namespace
 
 ErrorNumber open_failure_number(FileRole role, Fault fault) {
-  if (ErrorNumber condition = condition_number(fault); condition != error::none)
-    return condition;
+  if (ErrorNumber condition = condition_number(fault); condition != error::none) return condition;
   switch (fault) {
     case Fault::not_found: return error::file_not_found;
     case Fault::path_not_found: return error::path_not_found;
@@ -45,23 +44,20 @@ ErrorNumber open_failure_number(FileRole role, Fault fault) {
 }
 
 ErrorNumber create_failure_number(Fault fault) {
-  if (ErrorNumber condition = condition_number(fault); condition != error::none)
-    return condition;
+  if (ErrorNumber condition = condition_number(fault); condition != error::none) return condition;
   if (fault == Fault::access_denied) return error::path_file_access_error;
   if (fault == Fault::bad_name) return error::bad_file_name;
   return error::too_many_files;
 }
 
 ErrorNumber serial_port_failure_number(Fault fault) {
-  if (ErrorNumber condition = condition_number(fault); condition != error::none)
-    return condition;
+  if (ErrorNumber condition = condition_number(fault); condition != error::none) return condition;
   return error::device_unavailable;
 }
 
 ErrorNumber transfer_failure_number(Fault fault) {
   if (fault == Fault::disk_full) return error::disk_full;
-  if (ErrorNumber condition = condition_number(fault); condition != error::none)
-    return condition;
+  if (ErrorNumber condition = condition_number(fault); condition != error::none) return condition;
   return error::path_file_access_error;
 }
 

@@ -9,8 +9,7 @@ constexpr std::string_view LINE_END = "\r\n";
 constexpr int STANDARD_WIDTH = 80;
 }  // namespace
 
-Console::Console(ConsoleDevice& device)
-    : device_(device), on_screen_(device.output_is_terminal()) {
+Console::Console(ConsoleDevice& device) : device_(device), on_screen_(device.output_is_terminal()) {
   width_ = on_screen_ ? device.width() : STANDARD_WIDTH;
   if (width_ < 1) width_ = STANDARD_WIDTH;
 }
@@ -23,8 +22,7 @@ void Console::advance_row() {
 void Console::write_item(std::string_view text) {
   if (text.empty()) return;
   const int columns_left = width_ - column_ + 1;
-  if (static_cast<int>(text.size()) > columns_left && column_ != 1)
-    write_line_end();
+  if (static_cast<int>(text.size()) > columns_left && column_ != 1) write_line_end();
   device_.write(text);
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (column_ > width_) {
@@ -46,9 +44,7 @@ void Console::write_line(std::string_view text) {
   write_line_end();
 }
 
-int Console::row() const {
-  return column_ > width_ ? std::min(row_ + 1, TEXT_ROWS) : row_;
-}
+int Console::row() const { return column_ > width_ ? std::min(row_ + 1, TEXT_ROWS) : row_; }
 
 void Console::move_to_column_one(int target_row) {
   // Redirected output counts its columns since its last line end; a cursor

@@ -98,8 +98,7 @@ class FileSystem {
   // May return fewer bytes than asked at the end of the file.
   [[nodiscard]] virtual Transferred read(Handle handle, std::span<std::byte> into) = 0;
   // A write of zero bytes cuts the file at its current position.
-  [[nodiscard]] virtual Transferred write(Handle handle,
-                                          std::span<const std::byte> bytes) = 0;
+  [[nodiscard]] virtual Transferred write(Handle handle, std::span<const std::byte> bytes) = 0;
   [[nodiscard]] virtual bool is_character_device(Handle handle) = 0;
   // A terminal that a person types on: the keyboard, not a serial line.
   [[nodiscard]] virtual bool is_keyboard(Handle handle) = 0;

@@ -89,8 +89,8 @@ bool read_some() {
 }  // namespace
 
 TerminalCharset charset_of_environment_locale() {
-  const std::string_view name = deciding_locale_name(
-      std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  const std::string_view name =
+      deciding_locale_name(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   if (locale_name_says_utf8(name)) return TerminalCharset::utf8();
   const std::string_view codeset = codeset_of_environment_locale();
   if (locale_name_says_utf8(codeset)) return TerminalCharset::utf8();
@@ -104,8 +104,7 @@ PosixConsole::PosixConsole() : output_terminal_(::isatty(STDOUT_FILENO) == 1) {
 
 int PosixConsole::width() {
   winsize size{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-    return size.ws_col;
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
   return 80;
 }
 
@@ -125,8 +124,7 @@ void PosixConsole::write(std::string_view cp437) {
 }
 
 bool PosixConsole::may_ask_for_key() {
-  return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1 &&
-         in_foreground(STDIN_FILENO);
+  return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1 && in_foreground(STDIN_FILENO);
 }
 
 Fault PosixConsole::wait_for_key() {

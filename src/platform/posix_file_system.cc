@@ -31,8 +31,7 @@ bool entry_exists(const std::string& path) {
 }
 
 // Of the entries equal to the name ignoring case, the first in byte order.
-std::optional<std::string> find_ignoring_case(const std::string& directory,
-                                              std::string_view name) {
+std::optional<std::string> find_ignoring_case(const std::string& directory, std::string_view name) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), ::closedir);
   if (!dir) return std::nullopt;
   std::optional<std::string> best;
@@ -227,8 +226,7 @@ Fault PosixFileSystem::set_raw_mode(Handle handle) {
   RawTerminal* slot = nullptr;
   for (RawTerminal& terminal : raw_terminals_)
     if (terminal.handle < 0) slot = &terminal;
-  if (slot == nullptr || ::tcsetattr(handle, TCSANOW, &raw) != 0)
-    return Fault::device_condition;
+  if (slot == nullptr || ::tcsetattr(handle, TCSANOW, &raw) != 0) return Fault::device_condition;
   *slot = {handle, saved};
   return Fault::none;
 }
@@ -236,8 +234,7 @@ Fault PosixFileSystem::set_raw_mode(Handle handle) {
 std::optional<FileIdentity> PosixFileSystem::identity(Handle handle) {
   struct stat st;
   if (::fstat(handle, &st) != 0) return std::nullopt;
-  return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
-                      static_cast<std::uint64_t>(st.st_ino)};
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 Fault PosixFileSystem::close(Handle handle) {

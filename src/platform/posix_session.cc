@@ -64,8 +64,7 @@ struct SavedAction {
   int signal = 0;
   struct sigaction action {};
 };
-std::array<SavedAction, STOP_SIGNALS.size() + CRASH_SIGNALS.size() +
-                            IGNORED_SIGNALS.size() + 2>
+std::array<SavedAction, STOP_SIGNALS.size() + CRASH_SIGNALS.size() + IGNORED_SIGNALS.size() + 2>
     saved_actions;
 std::size_t saved_count = 0;
 

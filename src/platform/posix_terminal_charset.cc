@@ -77,8 +77,7 @@ TerminalCharset TerminalCharset::converted_to(const char* codeset) {
   return charset;
 }
 
-std::string_view deciding_locale_name(const char* lc_all, const char* lc_ctype,
-                                      const char* lang) {
+std::string_view deciding_locale_name(const char* lc_all, const char* lc_ctype, const char* lang) {
   for (const char* name : {lc_all, lc_ctype, lang})
     if (name != nullptr && *name != '\0') return name;
   return {};

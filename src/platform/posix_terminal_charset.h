@@ -39,8 +39,7 @@ class TerminalCharset {
 // The locale name that decides the character set: the first of LC_ALL,
 // LC_CTYPE and LANG that is set and not empty, as the C library takes them;
 // empty when none is.
-std::string_view deciding_locale_name(const char* lc_all, const char* lc_ctype,
-                                      const char* lang);
+std::string_view deciding_locale_name(const char* lc_all, const char* lc_ctype, const char* lang);
 
 // A name such as "de_DE.UTF-8" or "C.utf8": UTF-8, whether or not the
 // locale is installed.

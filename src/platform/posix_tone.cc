@@ -159,8 +159,7 @@ void PosixToneGenerator::time_steps() {
       }
     }
     elapsed += ToneTicks(step.ticks);
-    const auto deadline =
-        start + std::chrono::ceil<std::chrono::steady_clock::duration>(elapsed);
+    const auto deadline = start + std::chrono::ceil<std::chrono::steady_clock::duration>(elapsed);
     if (wake_.wait_until(lock, deadline, [this] { return stop_; })) return;
   }
   if (sounding) out.quiet();

@@ -30,8 +30,8 @@ class Speaker {
 // Where the host's speaker is looked for, in this order: the console tone
 // of a virtual console, then the PC speaker's input device, by its own name
 // or among the input devices.
-inline constexpr std::array<std::string_view, 3> CONSOLE_SPEAKER_PATHS{
-    "/dev/tty", "/dev/tty0", "/dev/console"};
+inline constexpr std::array<std::string_view, 3> CONSOLE_SPEAKER_PATHS{"/dev/tty", "/dev/tty0",
+                                                                       "/dev/console"};
 inline constexpr std::string_view PC_SPEAKER_EVENT_PATH =
     "/dev/input/by-path/platform-pcspkr-event-spkr";
 inline constexpr std::string_view INPUT_DEVICE_DIRECTORY = "/dev/input";

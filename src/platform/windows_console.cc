@@ -30,14 +30,21 @@ bool is_screen_buffer(HANDLE handle) {
 bool counts_as_key(bool key_down, unsigned short virtual_key) {
   if (!key_down) return false;
   switch (virtual_key) {
-    case VK_SHIFT: case VK_LSHIFT: case VK_RSHIFT:
-    case VK_CONTROL: case VK_LCONTROL: case VK_RCONTROL:
-    case VK_MENU: case VK_LMENU: case VK_RMENU:
-    case VK_LWIN: case VK_RWIN:
-    case VK_CAPITAL: case VK_NUMLOCK: case VK_SCROLL:
-      return false;
-    default:
-      return true;
+    case VK_SHIFT:
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+    case VK_CONTROL:
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+    case VK_MENU:
+    case VK_LMENU:
+    case VK_RMENU:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL: return false;
+    default: return true;
   }
 }
 
@@ -60,8 +67,9 @@ void WindowsConsole::write(std::string_view cp437) {
   if (!console_output_) {
     while (!cp437.empty()) {
       DWORD written = 0;
-      if (::WriteFile(output_, cp437.data(), static_cast<DWORD>(cp437.size()), &written,
-                      nullptr) == 0 || written == 0)
+      if (::WriteFile(output_, cp437.data(), static_cast<DWORD>(cp437.size()), &written, nullptr) ==
+              0 ||
+          written == 0)
         return;
       cp437.remove_prefix(written);
     }
@@ -75,8 +83,7 @@ void WindowsConsole::write(std::string_view cp437) {
     DWORD left = static_cast<DWORD>(taken);
     while (left > 0) {
       DWORD written = 0;
-      if (::WriteConsoleW(output_, rest, left, &written, nullptr) == 0 || written == 0)
-        return;
+      if (::WriteConsoleW(output_, rest, left, &written, nullptr) == 0 || written == 0) return;
       rest += written;
       left -= written;
     }
@@ -96,8 +103,7 @@ Fault WindowsConsole::wait_for_key() {
     DWORD count = 0;
     if (::ReadConsoleInputW(input_, &record, 1, &count) == 0) return Fault::none;
     if (count == 1 && record.EventType == KEY_EVENT &&
-        counts_as_key(record.Event.KeyEvent.bKeyDown != 0,
-                      record.Event.KeyEvent.wVirtualKeyCode))
+        counts_as_key(record.Event.KeyEvent.bKeyDown != 0, record.Event.KeyEvent.wVirtualKeyCode))
       return Fault::none;
   }
   // Closing the console ended the wait.

@@ -65,8 +65,8 @@ std::optional<std::wstring> file_system_name(const HostPath& path) {
   for (wchar_t& c : text)
     if (c == L'/') c = L'\\';
   const bool drive = text.size() >= 3 && text[1] == L':' && text[2] == L'\\';
-  const bool unc = text.starts_with(L"\\\\") && !text.starts_with(L"\\\\?\\") &&
-                   !text.starts_with(L"\\\\.\\");
+  const bool unc =
+      text.starts_with(L"\\\\") && !text.starts_with(L"\\\\?\\") && !text.starts_with(L"\\\\.\\");
   if (drive) text.insert(0, L"\\\\?\\");
   if (unc) text.replace(0, 2, L"\\\\?\\UNC\\");
   return name;
@@ -144,8 +144,7 @@ Opened WindowsFileSystem::open(const HostPath& path, Access access) {
   if (file == INVALID_HANDLE_VALUE) {
     // The console opens for reading (its keyboard) or for writing (its
     // screen), never both at once: that is a denial of the access.
-    if (access == Access::read_write && names_the_console(*name))
-      return {Fault::access_denied, -1};
+    if (access == Access::read_write && names_the_console(*name)) return {Fault::access_denied, -1};
     return {last_fault(), -1};
   }
   if (access != Access::read && refuses_write(file)) {
@@ -231,8 +230,7 @@ bool WindowsFileSystem::is_keyboard(Handle handle) {
   // or its screen. Wine's CON opened for writing takes no console calls, so
   // the name counts too.
   const auto found = open_.find(handle);
-  return found != open_.end() &&
-         (found->second.console || is_console_handle(found->second.native));
+  return found != open_.end() && (found->second.console || is_console_handle(found->second.native));
 }
 
 Fault WindowsFileSystem::set_raw_mode(Handle handle) {
@@ -245,8 +243,8 @@ Fault WindowsFileSystem::set_raw_mode(Handle handle) {
   if (::GetConsoleMode(file.native, &mode) == 0 ||
       ::GetNumberOfConsoleInputEvents(file.native, &waiting) == 0)
     return Fault::none;
-  const DWORD raw = mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT |
-                                               ENABLE_ECHO_INPUT);
+  const DWORD raw =
+      mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
   if (::SetConsoleMode(file.native, raw) == 0) return Fault::device_condition;
   if (!file.console_mode_saved) {
     file.console_mode_saved = true;
@@ -258,8 +256,7 @@ Fault WindowsFileSystem::set_raw_mode(Handle handle) {
 std::optional<FileIdentity> WindowsFileSystem::identity(Handle handle) {
   // A port has no file information; the same port is the same file. Volume
   // serial numbers have 32 bits, so this device number is no volume's.
-  if (const auto found = open_.find(handle);
-      found != open_.end() && found->second.serial_port != 0)
+  if (const auto found = open_.find(handle); found != open_.end() && found->second.serial_port != 0)
     return FileIdentity{SERIAL_PORT_DEVICE, static_cast<std::uint64_t>(found->second.serial_port)};
   BY_HANDLE_FILE_INFORMATION info;
   if (::GetFileInformationByHandle(native(handle), &info) == 0) return std::nullopt;
@@ -281,15 +278,15 @@ Fault WindowsFileSystem::close(Handle handle) {
 Opened WindowsFileSystem::open_serial_port(int number) {
   if (stop_.signal() != 0) return {Fault::stop_requested, -1};
   if (number < 1 || number > 2) return {Fault::no_such_unit, -1};
-  const wchar_t name[] = {L'\\', L'\\', L'.', L'\\', L'C', L'O', L'M',
-                          static_cast<wchar_t>(L'0' + number), L'\0'};
+  const wchar_t name[] = {
+      L'\\', L'\\', L'.', L'\\', L'C', L'O', L'M', static_cast<wchar_t>(L'0' + number), L'\0'};
   HANDLE port = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (port == INVALID_HANDLE_VALUE) {
     const Fault fault = last_fault();
-    return {fault == Fault::not_found || fault == Fault::path_not_found ? Fault::no_such_unit
-                                                                         : fault,
-            -1};
+    return {
+        fault == Fault::not_found || fault == Fault::path_not_found ? Fault::no_such_unit : fault,
+        -1};
   }
   OpenHandle opened;
   opened.native = port;

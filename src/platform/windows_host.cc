@@ -10,9 +10,7 @@
 
 namespace vortalix {
 
-Block WindowsMemory::allocate(std::size_t size) {
-  return allocate_block(size);
-}
+Block WindowsMemory::allocate(std::size_t size) { return allocate_block(size); }
 
 namespace {
 
@@ -62,8 +60,8 @@ std::wstring short_form(const std::wstring& name) {
   if (!names_a_directory_entry(name)) return name;
   std::wstring shortened(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = ::GetShortPathNameW(name.c_str(), shortened.data(),
-                                             static_cast<DWORD>(shortened.size()));
+    const DWORD length =
+        ::GetShortPathNameW(name.c_str(), shortened.data(), static_cast<DWORD>(shortened.size()));
     if (length == 0) return name;
     if (length < shortened.size()) {
       shortened.resize(length);

@@ -42,27 +42,22 @@ BOOL WINAPI control_handler(DWORD event) {
 ControlAction control_action(unsigned long event) {
   switch (event) {
     case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      return ControlAction::ignore;
+    case CTRL_BREAK_EVENT: return ControlAction::ignore;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      return ControlAction::stop;
-    default:
-      return ControlAction::pass_on;
+    case CTRL_SHUTDOWN_EVENT: return ControlAction::stop;
+    default: return ControlAction::pass_on;
   }
 }
 
 bool handle_control_event(unsigned long event, StopRequest& stop, RunEnd& end) {
   switch (control_action(event)) {
-    case ControlAction::ignore:
-      return true;
+    case ControlAction::ignore: return true;
     case ControlAction::stop:
       stop.request(HANG_UP_SIGNAL);
       end.wait();
       return true;
-    case ControlAction::pass_on:
-      return false;
+    case ControlAction::pass_on: return false;
   }
   return false;
 }
@@ -80,8 +75,7 @@ WindowsSession::~WindowsSession() {
 }
 
 void WindowsSession::take_over() {
-  if (!handler_installed_)
-    handler_installed_ = ::SetConsoleCtrlHandler(control_handler, TRUE) != 0;
+  if (!handler_installed_) handler_installed_ = ::SetConsoleCtrlHandler(control_handler, TRUE) != 0;
 }
 
 void WindowsSession::put_back() {

@@ -31,8 +31,7 @@ std::size_t render_tone(std::span<const ToneStep> steps, std::span<std::uint8_t>
   for (const ToneStep& step : steps) {
     ticks_so_far += step.ticks;
     // Step ends counted from the first step, so that rounding never adds up.
-    const std::uint64_t end_sample =
-        ticks_so_far * CLOCK_PER_TICK * TONE_SAMPLE_RATE / CLOCK_HZ;
+    const std::uint64_t end_sample = ticks_so_far * CLOCK_PER_TICK * TONE_SAMPLE_RATE / CLOCK_HZ;
     const std::size_t end =
         end_sample < samples.size() ? static_cast<std::size_t>(end_sample) : samples.size();
     for (std::size_t i = 0; filled < end; ++i, ++filled) {
@@ -82,8 +81,7 @@ void WindowsToneGenerator::play(std::span<const ToneStep> steps) {
       MMSYSERR_NOERROR)
     return;
   queued_ = true;
-  if (::waveOutWrite(device_of(device_), &header_played, sizeof header_played) !=
-      MMSYSERR_NOERROR)
+  if (::waveOutWrite(device_of(device_), &header_played, sizeof header_played) != MMSYSERR_NOERROR)
     silence();
 }
 

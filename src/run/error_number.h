@@ -43,8 +43,6 @@ inline constexpr ErrorNumber stop_requested = 0x0200;
 }  // namespace error
 
 // Numbers from 1 to 255 are the ones that steps raise and the handler takes.
-constexpr bool is_step_failure(ErrorNumber number) {
-  return number >= 1 && number <= 255;
-}
+constexpr bool is_step_failure(ErrorNumber number) { return number >= 1 && number <= 255; }
 
 }  // namespace vortalix

@@ -18,7 +18,15 @@ enum class FileRole : std::uint8_t { existence_check, dsk_image, raw_image };
 
 // The system's devices that a name like "KYBD:" stands for.
 enum class DeviceWord : std::uint8_t {
-  kybd, scrn, cons, lpt1, lpt2, lpt3, com1, com2, pipe,
+  kybd,
+  scrn,
+  cons,
+  lpt1,
+  lpt2,
+  lpt3,
+  com1,
+  com2,
+  pipe,
 };
 
 struct OpenFile {
@@ -63,8 +71,8 @@ class OpenFiles {
     return file;
   }
 
-  static constexpr std::array<FileRole, 3> CLOSING_ORDER{
-      FileRole::existence_check, FileRole::dsk_image, FileRole::raw_image};
+  static constexpr std::array<FileRole, 3> CLOSING_ORDER{FileRole::existence_check,
+                                                         FileRole::dsk_image, FileRole::raw_image};
 
  private:
   static std::size_t index(FileRole role) { return static_cast<std::size_t>(role); }

@@ -15,10 +15,10 @@ std::optional<std::string> find_program(const std::string& name);
 }  // namespace vortalix::e2e
 
 // Skips the test where the program is missing, fails it in CI.
-#define VORTALIX_REQUIRE_PROGRAM(name)                                          \
-  do {                                                                         \
-    if (!::vortalix::e2e::find_program(name)) {                                \
-      if (::vortalix::e2e::in_ci()) FAIL() << (name) << " is missing in CI";   \
-      GTEST_SKIP() << (name) << " is not installed";                           \
-    }                                                                          \
+#define VORTALIX_REQUIRE_PROGRAM(name)                                       \
+  do {                                                                       \
+    if (!::vortalix::e2e::find_program(name)) {                              \
+      if (::vortalix::e2e::in_ci()) FAIL() << (name) << " is missing in CI"; \
+      GTEST_SKIP() << (name) << " is not installed";                         \
+    }                                                                        \
   } while (false)

@@ -28,7 +28,7 @@ template <typename Expected>
 struct OnWindows {
   OnWindows() = default;
   OnWindows(Expected windows) : expected(std::move(windows)) {}  // NOLINT: a table's cell
-  OnWindows(NotUnderWine skip) : not_under_wine(skip.why) {}    // NOLINT: a table's cell
+  OnWindows(NotUnderWine skip) : not_under_wine(skip.why) {}     // NOLINT: a table's cell
 
   std::optional<Expected> expected;
   const char* not_under_wine = nullptr;
@@ -55,8 +55,8 @@ bool skip_row_that_cannot_hold(const std::string& row, const std::optional<std::
 
 // Skips the running test against vortalix.exe; why names the Wine
 // difference that keeps it from holding there.
-#define SKIP_UNDER_WINE(why)                                                   \
-  do {                                                                         \
-    if (::vortalix::e2e::tool_host() == ::vortalix::e2e::ToolHost::windows)    \
-      GTEST_SKIP() << "vortalix.exe under Wine: " << (why);                    \
+#define SKIP_UNDER_WINE(why)                                                \
+  do {                                                                      \
+    if (::vortalix::e2e::tool_host() == ::vortalix::e2e::ToolHost::windows) \
+      GTEST_SKIP() << "vortalix.exe under Wine: " << (why);                 \
   } while (false)

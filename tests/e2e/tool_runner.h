@@ -75,16 +75,16 @@ ToolResult run_tool_in(const std::string& directory, const std::vector<std::stri
 
 // Skips the running test when a launcher is set; why names what the test
 // needs of the tool's own process.
-#define SKIP_UNDER_A_LAUNCHER(why)                                                 \
-  do {                                                                             \
-    if (const auto in_the_way = ::vortalix::e2e::launcher_in_the_way())            \
-      GTEST_SKIP() << "needs " << (why) << "; " << *in_the_way;                    \
+#define SKIP_UNDER_A_LAUNCHER(why)                                      \
+  do {                                                                  \
+    if (const auto in_the_way = ::vortalix::e2e::launcher_in_the_way()) \
+      GTEST_SKIP() << "needs " << (why) << "; " << *in_the_way;         \
   } while (false)
 
 // A test whose tool is missing: skipped with what to install, but failed
 // under CI, which must have everything.
-#define SKIP_FOR_A_MISSING_TOOL(what)                                      \
-  do {                                                                     \
-    if (::vortalix::e2e::in_ci()) FAIL() << (what) << " (CI=true)";        \
-    GTEST_SKIP() << (what);                                                \
+#define SKIP_FOR_A_MISSING_TOOL(what)                               \
+  do {                                                              \
+    if (::vortalix::e2e::in_ci()) FAIL() << (what) << " (CI=true)"; \
+    GTEST_SKIP() << (what);                                         \
   } while (false)

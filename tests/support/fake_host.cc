@@ -59,9 +59,7 @@ void FakeSession::put_back() {
   log_.push_back("break restore");
 }
 
-void FakeSession::end(int exit_status) {
-  throw FakeRunEnded{exit_status};
-}
+void FakeSession::end(int exit_status) { throw FakeRunEnded{exit_status}; }
 
 Block FakeMemory::allocate(std::size_t size) {
   allocated.push_back(size);
@@ -181,8 +179,7 @@ Transferred FakeFileSystem::read(Handle handle, std::span<std::byte> into) {
   if (open.access == Access::write) return {Fault::access_denied, 0};
   const FakeFile& source = files_.at(open.path);
   if (source.character_device || open.position >= source.data.size()) return {};
-  const std::size_t count =
-      std::min<std::size_t>(into.size(), source.data.size() - open.position);
+  const std::size_t count = std::min<std::size_t>(into.size(), source.data.size() - open.position);
   if (count != 0) std::memcpy(into.data(), source.data.data() + open.position, count);
   open.position += count;
   return {Fault::none, count};
