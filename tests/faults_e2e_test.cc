@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -652,7 +653,14 @@ TEST(FullDisk, TheRawImageIsClosedBeforeTheToneAndTheMessage) {
   command.push_back("GAME.DSK");
   ToolOptions options;
   options.working_directory = dir.path();
-  options.before_exec = file_size_limit(429999);
+  const auto limit = file_size_limit(429999);
+  options.before_exec = [limit] {
+    limit();
+    // LeakSanitizer cannot work under ptrace; a sanitizer build checks leaks
+    // in every other run.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+  };
 
   const ToolResult result = run_command(command, options);
 
