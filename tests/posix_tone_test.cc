@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // Long enough for any run to end on a loaded machine.
-constexpr auto PATIENCE = 2s;
+constexpr auto PATIENCE = 10s;
 
 struct Call {
   bool sound = false;  // else quiet
@@ -149,9 +149,11 @@ TEST(PosixToneGenerator, WalksEveryStepAndQuietsAfterTheLast) {
   const auto calls_at_end = log.wait_for(5);
   ASSERT_EQ(calls_at_end.size(), 5U);
   EXPECT_FALSE(calls_at_end[4].sound);
-  // Each step lasts its 20 ticks, 34.3 ms.
+  // Each step lasts its 20 ticks, 34.3 ms. The deadlines count from the
+  // note's start, so a step that came late under load is followed by one on
+  // time: measured from the start, none is ever early.
   for (std::size_t i = 1; i < calls_at_end.size(); ++i) {
-    EXPECT_GE(calls_at_end[i].at - calls_at_end[i - 1].at, 25ms) << i;
+    EXPECT_GE(calls_at_end[i].at - calls_at_end[0].at, static_cast<int>(i) * 34ms) << i;
   }
 }
 
