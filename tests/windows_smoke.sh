@@ -231,16 +231,22 @@ else
   skip full_disk 'SMALL\GAME.DSK' "cannot mount a tmpfs"
 fi
 
+# Waits (up to the run limit) until the tool started in tmux has left its
+# exit status in the row's directory.
+wait_for_status() {
+  for _ in $(seq "$((run_limit * 10))"); do
+    [ -s "$1/.status" ] && break
+    sleep 0.1
+  done
+}
+
 # Wine's headless console cannot open CON (error 6); inside tmux it can.
 d=$(row_dir console_as_input); cp "$sample" "$d/GAME.DSK"; problems=
 if command -v tmux > /dev/null; then
   socket=vortalix-smoke-$$
   tmux -L "$socket" new-session -d -x 80 -y 25 \
     "cd '$d' && '$launcher' '$tool' CON > .out 2> .err; echo \$? > .status"
-  for _ in $(seq "$((run_limit * 10))"); do
-    [ -s "$d/.status" ] && break
-    sleep 0.1
-  done
+  wait_for_status "$d"
   tmux -L "$socket" kill-server 2> /dev/null
   status=$(cat "$d/.status" 2> /dev/null || echo 124)
   record console_as_input CON 54 "in tmux"
@@ -265,10 +271,7 @@ if command -v tmux > /dev/null; then
   grep -qx '(Raw File)\|File)' <<< "$screen" || problems="$problems not wrapped at 60 columns"
   [ -e "$d/.status" ] && problems="$problems ended without waiting for a key"
   tmux -L "$socket" send-keys x
-  for _ in $(seq "$((run_limit * 10))"); do
-    [ -s "$d/.status" ] && break
-    sleep 0.1
-  done
+  wait_for_status "$d"
   tmux -L "$socket" kill-server 2> /dev/null
   status=$(cat "$d/.status" 2> /dev/null || echo 124)
   cmp -s "$d/GAME.720" "$image" || problems="$problems raw image differs"

@@ -1,7 +1,5 @@
 #include "convert/file_open.h"
 
-#include <array>
-
 #include "convert/file_name.h"
 #include "convert/output_block.h"
 #include "convert/reserved_device.h"
