@@ -25,8 +25,8 @@
 #include "ascii_case.h"
 #include "driver/vortalix.h"
 #include "fuzz_check.h"
+#include "in_process/fake_host.h"
 #include "support/expected_output.h"
-#include "support/fake_host.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 // Every run reads and writes files and images; these come with the runner.
 #include "e2e/files.h"
-#include "e2e/images.h"
+#include "support/images.h"
 
 namespace vortalix::e2e {
 

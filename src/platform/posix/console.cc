@@ -1,0 +1,150 @@
+#include "platform/posix/console.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/posix/session.h"
+
+namespace vortalix {
+
+namespace {
+
+// Bytes that follow the first byte of a key within this time belong to the
+// same key (the rest of an escape sequence); a key held down is still one
+// key after this many reads.
+constexpr int REST_OF_KEY_MS = 50;
+constexpr int MOST_READS_OF_A_KEY = 4;
+
+// A descriptor that cannot take more for now (a non-blocking terminal or
+// pipe) is waited for; text is lost only where the output refuses it.
+void write_all(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, bytes, size);
+    if (written > 0) {
+      bytes += written;
+      size -= static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready{fd, POLLOUT, 0};
+      if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    return;
+  }
+}
+
+std::string_view codeset_of_environment_locale() {
+  // Asked of the C library, then given back: the tool itself runs in the
+  // "C" locale.
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return {};
+  static std::array<char, 64> codeset{};
+  std::strncpy(codeset.data(), nl_langinfo(CODESET), codeset.size() - 1);
+  std::setlocale(LC_CTYPE, "C");
+  return codeset.data();
+}
+
+bool in_foreground(int fd) { return ::tcgetpgrp(fd) == ::getpgrp(); }
+
+// What standard input has while the key is waited for: something to read
+// (or a hang-up, which the read tells), nothing within the time, or a stop
+// signal came, whichever thread it reached.
+enum class Arrived { input, nothing, stop };
+
+Arrived wait_for_input(int timeout_ms) {
+  for (;;) {
+    if (received_stop_signal() != 0) return Arrived::stop;
+    std::array<pollfd, 2> ready{{{STDIN_FILENO, POLLIN, 0}, {stop_signal_descriptor(), POLLIN, 0}}};
+    const int polled = ::poll(ready.data(), ready.size(), timeout_ms);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) return Arrived::nothing;
+    if (ready[1].revents != 0) return Arrived::stop;
+    return Arrived::input;
+  }
+}
+
+// One read; false at the end of input, a hang-up or an error.
+bool read_some() {
+  std::array<char, 32> bytes;
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, bytes.data(), bytes.size());
+    if (got > 0) return true;
+    if (got < 0 && errno == EINTR) {
+      if (received_stop_signal() != 0) return false;
+      continue;
+    }
+    return false;
+  }
+}
+
+}  // namespace
+
+TerminalCharset charset_of_environment_locale() {
+  const std::string_view name =
+      deciding_locale_name(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  if (locale_name_says_utf8(name)) return TerminalCharset::utf8();
+  const std::string_view codeset = codeset_of_environment_locale();
+  if (locale_name_says_utf8(codeset)) return TerminalCharset::utf8();
+  // Not installed, or the C and POSIX locales: ASCII.
+  return TerminalCharset::converted_to(codeset.empty() ? "ANSI_X3.4-1968" : codeset.data());
+}
+
+PosixConsole::PosixConsole() : output_terminal_(::isatty(STDOUT_FILENO) == 1) {
+  if (output_terminal_) charset_ = charset_of_environment_locale();
+}
+
+int PosixConsole::width() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+void PosixConsole::write(std::string_view cp437) {
+  std::array<char, 512> chunk;
+  std::size_t used = 0;
+  for (char byte : cp437) {
+    const std::string_view shown = charset_.shown_as(static_cast<std::uint8_t>(byte));
+    if (used + shown.size() > chunk.size()) {
+      write_all(STDOUT_FILENO, chunk.data(), used);
+      used = 0;
+    }
+    std::memcpy(chunk.data() + used, shown.data(), shown.size());
+    used += shown.size();
+  }
+  write_all(STDOUT_FILENO, chunk.data(), used);
+}
+
+bool PosixConsole::may_ask_for_key() {
+  return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1 && in_foreground(STDIN_FILENO);
+}
+
+Fault PosixConsole::wait_for_key() {
+  termios saved{};
+  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return Fault::none;
+  termios key = saved;
+  // Every key is a key, the signal keys and the flow-control keys included.
+  key.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+  key.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  key.c_cc[VMIN] = 1;
+  key.c_cc[VTIME] = 0;
+  // Keys typed ahead are thrown away.
+  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &key);
+
+  if (wait_for_input(-1) == Arrived::input && read_some()) {
+    for (int reads = 1; reads < MOST_READS_OF_A_KEY; ++reads)
+      if (wait_for_input(REST_OF_KEY_MS) != Arrived::input || !read_some()) break;
+  }
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  return received_stop_signal() != 0 ? Fault::stop_requested : Fault::none;
+}
+
+}  // namespace vortalix

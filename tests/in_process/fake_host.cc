@@ -1,0 +1,289 @@
+#include "in_process/fake_host.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "driver/vortalix.h"
+#include "platform/ascii.h"
+#include "support/images.h"
+
+namespace vortalix::testing {
+
+namespace {
+
+std::string parent_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+const char* access_name(Access access) {
+  switch (access) {
+    case Access::read: return "read";
+    case Access::write: return "write";
+    case Access::read_write: return "read_write";
+  }
+  return "?";
+}
+}  // namespace
+
+void FakeConsole::write(std::string_view cp437) {
+  output += cp437;
+  log_.push_back("console " + std::string(cp437));
+}
+
+Fault FakeConsole::wait_for_key() {
+  ++keys_waited_for;
+  log_.push_back("key");
+  return key_wait_ends_with;
+}
+
+void FakeTone::play(std::span<const ToneStep> steps) {
+  played.assign(steps.begin(), steps.end());
+  sounding = true;
+  log_.push_back("tone play");
+}
+
+void FakeTone::silence() {
+  if (sounding) log_.push_back("tone silence");
+  sounding = false;
+}
+
+void FakeSession::take_over() {
+  off = true;
+  log_.push_back("break off");
+}
+
+void FakeSession::put_back() {
+  off = false;
+  log_.push_back("break restore");
+}
+
+void FakeSession::end(int exit_status) { throw FakeRunEnded{exit_status}; }
+
+Block FakeMemory::allocate(std::size_t size) {
+  allocated.push_back(size);
+  if (refuse_size && *refuse_size == size) return {};
+  return allocate_block(size);
+}
+
+void FakeFileSystem::add_directory(const std::string& path) {
+  if (path.empty() || exists(path)) return;
+  add_directory(parent_of(path));
+  directories_.push_back(path);
+}
+
+void FakeFileSystem::add_file(const std::string& path, std::vector<std::byte> data) {
+  add_directory(parent_of(path));
+  FakeFile file;
+  file.data = std::move(data);
+  file.inode = next_inode_++;
+  files_[path] = std::move(file);
+}
+
+void FakeFileSystem::add_link(const std::string& path, const std::string& target) {
+  links_[path] = target;
+}
+
+std::string FakeFileSystem::canonical(const std::string& path) const {
+  auto link = links_.find(path);
+  return link == links_.end() ? path : link->second;
+}
+
+bool FakeFileSystem::exists(const std::string& path) const {
+  return files_.count(canonical(path)) != 0 ||
+         std::find(directories_.begin(), directories_.end(), path) != directories_.end();
+}
+
+FakeFile& FakeFileSystem::file(const std::string& path) { return files_.at(canonical(path)); }
+
+std::vector<std::string> FakeFileSystem::paths() const {
+  std::vector<std::string> all;
+  for (const auto& [path, file] : files_) all.push_back(path);
+  return all;
+}
+
+void FakeFileSystem::fail(Operation operation, int nth, Fault fault) {
+  planned_[{operation, nth}] = fault;
+}
+
+int FakeFileSystem::calls(Operation operation) const {
+  auto count = counts_.find(operation);
+  return count == counts_.end() ? 0 : count->second;
+}
+
+std::optional<Fault> FakeFileSystem::injected(Operation operation, const std::string& path) {
+  const int nth = ++counts_[operation];
+  if (auto plan = planned_.find({operation, nth}); plan != planned_.end()) return plan->second;
+  if (fault_for) {
+    if (Fault fault = fault_for(operation, path); fault != Fault::none) return fault;
+  }
+  return std::nullopt;
+}
+
+// Exact spelling first, else the first entry equal ignoring case.
+std::optional<std::string> FakeFileSystem::lookup(const HostPath& path) const {
+  std::string joined = path.start;
+  for (const auto& component : path.components) {
+    if (joined.empty() || joined.back() != '/') joined += '/';
+    joined += component;
+  }
+  if (exists(joined)) return joined;
+  std::vector<std::string> candidates;
+  for (const auto& [known, file] : files_)
+    if (equal_ignoring_ascii_case(known, joined)) candidates.push_back(known);
+  for (const auto& [known, target] : links_)
+    if (equal_ignoring_ascii_case(known, joined)) candidates.push_back(known);
+  for (const auto& known : directories_)
+    if (equal_ignoring_ascii_case(known, joined)) candidates.push_back(known);
+  if (candidates.empty()) return std::nullopt;
+  return *std::min_element(candidates.begin(), candidates.end());
+}
+
+Opened FakeFileSystem::open(const HostPath& path, Access access) {
+  std::string typed = path.start;
+  for (const auto& component : path.components) typed += "/" + component;
+  log_.push_back(std::string("open ") + typed + " " + access_name(access));
+  if (auto fault = injected(Operation::open, typed)) return {*fault, -1};
+  auto found = lookup(path);
+  if (!found) return {exists(parent_of(typed)) ? Fault::not_found : Fault::path_not_found, -1};
+  if (files_.count(canonical(*found)) == 0) return {Fault::access_denied, -1};  // a directory
+  if (access != Access::read && file(*found).read_only) return {Fault::access_denied, -1};
+  const Handle handle = next_handle_++;
+  handles_[handle] = {canonical(*found), access, 0};
+  return {Fault::none, handle};
+}
+
+Fault FakeFileSystem::create(const HostPath& path) {
+  std::string typed = path.start;
+  for (const auto& component : path.components) typed += "/" + component;
+  log_.push_back("create " + typed);
+  if (auto fault = injected(Operation::create, typed)) return *fault;
+  if (!exists(parent_of(typed))) return Fault::path_not_found;
+  // Creation is exclusive: a file that is there by now keeps its bytes.
+  if (lookup(path)) return Fault::none;
+  add_file(typed);
+  return Fault::none;
+}
+
+Fault FakeFileSystem::seek(Handle handle, std::uint64_t position) {
+  OpenHandle& open = handles_.at(handle);
+  if (auto fault = injected(Operation::seek, open.path)) return *fault;
+  open.position = position;
+  return Fault::none;
+}
+
+Transferred FakeFileSystem::read(Handle handle, std::span<std::byte> into) {
+  OpenHandle& open = handles_.at(handle);
+  if (auto fault = injected(Operation::read, open.path)) return {*fault, 0};
+  if (open.access == Access::write) return {Fault::access_denied, 0};
+  const FakeFile& source = files_.at(open.path);
+  if (source.character_device || open.position >= source.data.size()) return {};
+  const std::size_t count = std::min<std::size_t>(into.size(), source.data.size() - open.position);
+  if (count != 0) std::memcpy(into.data(), source.data.data() + open.position, count);
+  open.position += count;
+  return {Fault::none, count};
+}
+
+Transferred FakeFileSystem::write(Handle handle, std::span<const std::byte> bytes) {
+  OpenHandle& open = handles_.at(handle);
+  log_.push_back("write " + open.path + " " + std::to_string(bytes.size()));
+  if (auto fault = injected(Operation::write, open.path)) return {*fault, 0};
+  if (open.access == Access::read) return {Fault::access_denied, 0};
+  FakeFile& target = files_.at(open.path);
+  if (bytes.empty()) {
+    target.data.resize(open.position);
+    return {};
+  }
+  std::size_t count = bytes.size();
+  if (space_left) {
+    count = std::min(count, *space_left);
+    *space_left -= count;
+  }
+  if (target.data.size() < open.position + count) target.data.resize(open.position + count);
+  if (count != 0) std::memcpy(target.data.data() + open.position, bytes.data(), count);
+  open.position += count;
+  return {Fault::none, count};
+}
+
+bool FakeFileSystem::is_character_device(Handle handle) {
+  return files_.at(handles_.at(handle).path).character_device;
+}
+
+Fault FakeFileSystem::set_raw_mode(Handle handle) {
+  return injected(Operation::set_raw_mode, handles_.at(handle).path).value_or(Fault::none);
+}
+
+std::string FakeFileSystem::current_directory(char) {
+  // What operator new does when the heap refuses: the handler installed for
+  // the run is asked to make room.
+  if (strings_run_out) {
+    if (std::new_handler exhausted = std::get_new_handler()) exhausted();
+  }
+  return working_directory;
+}
+
+bool FakeFileSystem::is_keyboard(Handle handle) {
+  return files_.at(handles_.at(handle).path).keyboard;
+}
+
+std::optional<FileIdentity> FakeFileSystem::identity(Handle handle) {
+  if (identity_fails) return std::nullopt;
+  return FileIdentity{1, files_.at(handles_.at(handle).path).inode};
+}
+
+Fault FakeFileSystem::close(Handle handle) {
+  auto open = handles_.find(handle);
+  if (open == handles_.end()) return Fault::other;
+  const std::string path = open->second.path;
+  handles_.erase(open);
+  log_.push_back("close " + path);
+  return injected(Operation::close, path).value_or(Fault::none);
+}
+
+Opened FakeFileSystem::open_serial_port(int number) {
+  const std::string device = "/dev/ttyS" + std::to_string(number - 1);
+  if (auto fault = injected(Operation::serial_port, device)) return {*fault, -1};
+  if (std::find(serial_ports.begin(), serial_ports.end(), device) == serial_ports.end())
+    return {Fault::no_such_unit, -1};
+  if (files_.count(device) == 0) {
+    add_file(device);
+    files_[device].character_device = true;
+  }
+  const Handle handle = next_handle_++;
+  handles_[handle] = {device, Access::read_write, 0};
+  return {Fault::none, handle};
+}
+
+int run_to_end(Platform& platform) {
+  try {
+    run_vortalix(platform);
+  } catch (const FakeRunEnded& ended) {
+    return ended.exit_status;
+  }
+}
+
+int FakeHost::run(const std::string& command_line) {
+  const char* const argument = command_line.c_str();
+  const std::span<const char* const> arguments(&argument, command_line.empty() ? 0 : 1);
+  Platform host{arguments, console, files, tone, session, memory};
+  return run_to_end(host);
+}
+
+std::vector<std::byte> bytes_of(std::string_view text) {
+  std::vector<std::byte> bytes(text.size());
+  if (!text.empty()) std::memcpy(bytes.data(), text.data(), text.size());
+  return bytes;
+}
+
+// The same images as the end-to-end runs use, as bytes.
+std::vector<std::byte> patterned_dsk_image(std::size_t size) {
+  return bytes_of(e2e::patterned_dsk_image(size));
+}
+
+std::vector<std::byte> disk_of(const std::vector<std::byte>& dsk_image) {
+  const std::string image(reinterpret_cast<const char*>(dsk_image.data()), dsk_image.size());
+  return bytes_of(e2e::disk_of(image));
+}
+
+}  // namespace vortalix::testing

@@ -1,0 +1,405 @@
+// Every error number the tool can raise, reached at its step through the
+// fake host, with what the run leaves behind: the message, the exit status,
+// the DSK image, the raw image, the handles, the tone and the break key.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "driver/vortalix.h"
+#include "in_process/fake_host.h"
+#include "support/expected_output.h"
+
+namespace vortalix::testing {
+namespace {
+
+const std::string DSK = "/work/GAME.DSK";
+const std::string RAW = "/work/GAME.720";
+
+// What the raw image holds after the run.
+enum class RawImage {
+  absent,     // never created
+  untouched,  // as it was before the run
+  empty,
+  prefix,  // the first prefix_length disk bytes, nothing else
+  whole,   // the whole disk
+};
+
+// The nth (from 1) allocation of a size is refused.
+struct Refusal {
+  std::size_t size;
+  int nth;
+};
+
+struct Row {
+  std::string name;
+  std::function<void(FakeHost&)> setup;
+  std::string command_line;
+  int error;  // 0: the image converts
+  std::string_view message;
+  RawImage raw;
+  std::size_t prefix_length = 0;
+  // The console bytes between the banner and the message.
+  std::string shown = "";
+  std::string raw_path = RAW;
+  std::optional<Refusal> refusal = std::nullopt;
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+// The bytes of the disk appended by the end of piece n.
+constexpr std::size_t appended_through(int piece) {
+  return piece >= 30 ? 737280 : 24999 + static_cast<std::size_t>(piece - 1) * 25000;
+}
+
+// Redirected progress as a failure finds it, up to the message.
+const std::string SHOWN_THROUGH_PIECE_4 = " 6 % 10 % 13 %";
+// After piece 29 the second line holds 60 columns: the longest message does
+// not fit behind them and starts a line of its own.
+const std::string SHOWN_THROUGH_PIECE_29_THEN_LINE_END =
+    " 6 % 10 % 13 % 16 % 20 % 23 % 27 % 30 % 33 % 37 % 40 % 44 % 47 % 50 % 54 % 57 %\r\n"
+    " 61 % 64 % 67 % 71 % 74 % 77 % 81 % 84 % 88 % 91 % 94 % 98 %\r\n";
+
+const std::string& ALL_SHOWN = PROGRESS_BYTES;
+
+// Fault at the nth call of an operation.
+std::function<void(FakeHost&)> at(Operation operation, int nth, Fault fault) {
+  return [=](FakeHost& host) { host.files.fail(operation, nth, fault); };
+}
+
+std::function<void(FakeHost&)> existing_raw_image(std::function<void(FakeHost&)> then) {
+  return [then](FakeHost& host) {
+    host.files.add_file(RAW, std::vector<std::byte>(900000, std::byte{0x42}));
+    if (then) then(host);
+  };
+}
+
+const auto NOTHING = [](FakeHost&) {};
+
+// Disk and device conditions, each met at one of four steps.
+void add_device_rows(std::vector<Row>& rows) {
+  struct Condition {
+    const char* name;
+    Fault fault;
+    int error;
+  } const conditions[] = {
+      {"device_not_ready", Fault::device_not_ready, 24},
+      {"write_fault", Fault::write_fault, 25},
+      {"out_of_paper", Fault::out_of_paper, 27},
+      {"device_condition", Fault::device_condition, 57},
+      {"no_such_unit", Fault::no_such_unit, 68},
+      {"write_protected", Fault::write_protected, 70},
+      {"sharing_violation", Fault::sharing_violation, 70},
+      {"drive_not_ready", Fault::drive_not_ready, 71},
+      {"unknown_medium", Fault::unknown_medium, 72},
+  };
+  for (const Condition& c : conditions) {
+    const std::string name = c.name;
+    // The existence check's open: nothing is created.
+    rows.push_back({"check_open_" + name, at(Operation::open, 1, c.fault), "GAME.DSK", c.error,
+                    UNDOCUMENTED, RawImage::absent});
+    // Reading record 5: pieces 1 to 4 are appended, and all reach the file.
+    rows.push_back({"record_5_read_" + name, at(Operation::read, 5, c.fault), "GAME.DSK", c.error,
+                    UNDOCUMENTED, RawImage::prefix, appended_through(4), SHOWN_THROUGH_PIECE_4});
+    // Writing block 9 (write 1 is the cut): the blocks before it stay.
+    rows.push_back({"block_9_write_" + name, at(Operation::write, 10, c.fault), "GAME.DSK", c.error,
+                    UNDOCUMENTED, RawImage::prefix, 8 * 512});
+    // Closing the raw image after the last piece.
+    rows.push_back({"raw_close_" + name, at(Operation::close, 3, c.fault), "GAME.DSK", c.error,
+                    UNDOCUMENTED, RawImage::whole, 0, ALL_SHOWN});
+  }
+}
+
+std::vector<Row> make_rows() {
+  std::vector<Row> rows = {
+      // 7: no memory for a file's buffer.
+      {"check_buffer_refused", [](FakeHost& h) { h.memory.refuse_size = 512; }, "GAME.DSK", 7,
+       NO_MEMORY, RawImage::absent},
+      {"record_buffer_refused", [](FakeHost& h) { h.memory.refuse_size = 25000; },
+       "GAME.DSK", 7, NO_MEMORY, RawImage::absent},
+      {"output_block_refused", NOTHING, "GAME.DSK", 7, NO_MEMORY, RawImage::empty, 0, "", RAW,
+       Refusal{512, 2}},
+      {"output_block_refused_existing_raw_image", existing_raw_image(nullptr), "GAME.DSK", 7,
+       NO_MEMORY, RawImage::untouched, 0, "", RAW, Refusal{512, 2}},
+
+      // 14: no memory for a piece's copy.
+      {"first_piece_copy_refused", [](FakeHost& h) { h.memory.refuse_size = 24999; },
+       "GAME.DSK", 14, NO_MEMORY, RawImage::empty},
+      {"first_piece_copy_refused_existing_raw_image",
+       existing_raw_image([](FakeHost& h) { h.memory.refuse_size = 24999; }), "GAME.DSK", 14,
+       NO_MEMORY, RawImage::empty},
+      {"last_piece_copy_refused", [](FakeHost& h) { h.memory.refuse_size = 12281; },
+       "GAME.DSK", 14, NO_MEMORY, RawImage::prefix, appended_through(29), SHOWN_THROUGH_PIECE_29_THEN_LINE_END},
+
+      // Device conditions at the other steps that can meet them.
+      {"record_open_drive_not_ready", at(Operation::open, 2, Fault::drive_not_ready),
+       "GAME.DSK", 71, UNDOCUMENTED, RawImage::absent},
+      {"output_open_unknown_medium",
+       existing_raw_image(at(Operation::open, 3, Fault::unknown_medium)), "GAME.DSK", 72,
+       UNDOCUMENTED, RawImage::untouched},
+      {"create_device_not_ready", at(Operation::create, 1, Fault::device_not_ready),
+       "GAME.DSK", 24, UNDOCUMENTED, RawImage::absent},
+
+      // 53: the DSK image is missing.
+      {"missing_input", NOTHING, "MISSING.DSK", 53, NOT_FOUND, RawImage::absent, 0, "",
+       "/work/MISSING.720"},
+      {"input_gone_before_the_record_open", at(Operation::open, 2, Fault::not_found),
+       "GAME.DSK", 53, NOT_FOUND, RawImage::absent},
+      {"check_open_other_failure", at(Operation::open, 1, Fault::other), "GAME.DSK", 53,
+       NOT_FOUND, RawImage::absent},
+
+      // 54: a device that refuses the access.
+      {"keyboard_at_the_record_open", NOTHING, "KYBD:", 54, FILE_ERROR, RawImage::absent},
+      {"screen_at_the_check", NOTHING, "SCRN:", 54, FILE_ERROR, RawImage::absent},
+      {"console_at_the_check", NOTHING, "cons:", 54, FILE_ERROR, RawImage::absent},
+      {"printer_at_the_check", NOTHING, "LPT3:", 54, FILE_ERROR, RawImage::absent},
+
+      // 55: the output is the input.
+      {"output_named_like_the_input",
+       [](FakeHost& h) { h.files.add_file("/work/GAME.720", patterned_dsk_image()); },
+       "game.720", 55, BAD_NAME, RawImage::untouched},
+      {"input_shaped_into_the_output_name",
+       [](FakeHost& h) { h.files.add_file("/work/ABCDEFGH.720", patterned_dsk_image()); },
+       "ABCDEFGH7200", 55, BAD_NAME, RawImage::untouched, 0, "", "/work/ABCDEFGH.720"},
+      {"output_linked_to_the_input", [](FakeHost& h) { h.files.add_link(RAW, DSK); },
+       "GAME.DSK", 55, BAD_NAME, RawImage::untouched},
+      {"serial_port_present", [](FakeHost& h) { h.files.serial_ports = {"/dev/ttyS0"}; },
+       "COM1:", 55, BAD_NAME, RawImage::absent, 0, "", "/work/COM1:.720"},
+
+      // 57: a character device that cannot be switched to raw mode.
+      {"raw_mode_refused",
+       [](FakeHost& h) {
+         h.files.file(DSK).character_device = true;
+         h.files.fail(Operation::set_raw_mode, 1, Fault::other);
+       },
+       "GAME.DSK", 57, UNDOCUMENTED, RawImage::absent},
+
+      // 61: the disk fills up; what fit stays.
+      {"disk_full_at_the_first_block", [](FakeHost& h) { h.files.space_left = 0; },
+       "GAME.DSK", 61, DISK_FULL, RawImage::empty},
+      {"disk_full_in_piece_1", [](FakeHost& h) { h.files.space_left = 10000; }, "GAME.DSK",
+       61, DISK_FULL, RawImage::prefix, 10000},
+      {"disk_full_at_the_last_block", [](FakeHost& h) { h.files.space_left = 737279; },
+       "GAME.DSK", 61, DISK_FULL, RawImage::prefix, 737279, ALL_SHOWN},
+      {"disk_full_reported_by_the_write", at(Operation::write, 10, Fault::disk_full),
+       "GAME.DSK", 61, DISK_FULL, RawImage::prefix, 8 * 512},
+
+      // 63: the move to a record is refused.
+      {"record_1_seek_refused", at(Operation::seek, 1, Fault::other), "GAME.DSK", 63,
+       UNDOCUMENTED, RawImage::empty},
+      {"record_5_seek_refused", at(Operation::seek, 5, Fault::other), "GAME.DSK", 63,
+       UNDOCUMENTED, RawImage::prefix, appended_through(4), SHOWN_THROUGH_PIECE_4},
+
+      // 64: names the rules refuse, at the existence check.
+      {"two_dots_in_the_file_name", NOTHING, "A.B.C", 64, BAD_NAME, RawImage::absent},
+      {"name_starting_with_a_dot", NOTHING, ".DSK", 64, BAD_NAME, RawImage::absent},
+      {"wildcard", NOTHING, "GAME*.DSK", 64, BAD_NAME, RawImage::absent},
+      {"tab", NOTHING, "\t", 64, BAD_NAME, RawImage::absent},
+      // A name the file system cannot spell (on Windows: no UTF-16 form).
+      {"check_open_bad_name", at(Operation::open, 1, Fault::bad_name), "GAME.DSK", 64,
+       BAD_NAME, RawImage::absent},
+      {"create_bad_name", at(Operation::create, 1, Fault::bad_name), "GAME.DSK", 64,
+       BAD_NAME, RawImage::absent},
+      {"long_name_with_extension", NOTHING, "VERYLONGNAME.DSK", 64, BAD_NAME,
+       RawImage::absent},
+      {"second_word_with_extension", NOTHING, "GAME.DSK OTHER.X", 64, BAD_NAME,
+       RawImage::absent},
+      {"above_the_root", NOTHING, "../../GAME.DSK", 64, BAD_NAME, RawImage::absent},
+      {"refused_character", NOTHING, "GAME+.DSK", 64, BAD_NAME, RawImage::absent},
+
+      // 67: the raw image cannot be had.
+      {"create_no_room", at(Operation::create, 1, Fault::no_room), "GAME.DSK", 67,
+       UNDOCUMENTED, RawImage::absent},
+      {"create_other_failure", at(Operation::create, 1, Fault::other), "GAME.DSK", 67,
+       UNDOCUMENTED, RawImage::absent},
+      {"output_open_no_room", at(Operation::open, 3, Fault::no_room), "GAME.DSK", 67,
+       UNDOCUMENTED, RawImage::absent},
+      {"output_open_other_failure", at(Operation::open, 3, Fault::other), "GAME.DSK", 67,
+       UNDOCUMENTED, RawImage::absent},
+      {"output_open_other_failure_existing_raw_image",
+       existing_raw_image(at(Operation::open, 3, Fault::other)), "GAME.DSK", 67,
+       UNDOCUMENTED, RawImage::untouched},
+      {"reopen_after_create_other_failure", at(Operation::open, 4, Fault::other), "GAME.DSK",
+       67, UNDOCUMENTED, RawImage::empty},
+
+      // 68: devices and drives this host does not have.
+      {"pipe", NOTHING, "PIPE:", 68, UNDOCUMENTED, RawImage::absent},
+      {"drive_letter", NOTHING, "C:GAME.DSK", 68, UNDOCUMENTED, RawImage::absent},
+      {"serial_port_missing", NOTHING, "COM1:", 68, UNDOCUMENTED, RawImage::absent},
+      {"second_serial_port_missing", [](FakeHost& h) { h.files.serial_ports = {"/dev/ttyS0"}; },
+       "COM2:", 68, UNDOCUMENTED, RawImage::absent},
+      {"no_working_directory", [](FakeHost& h) { h.files.working_directory = ""; },
+       "GAME.DSK", 68, UNDOCUMENTED, RawImage::absent},
+
+      // 70: a sharing violation where no fall-back applies.
+      {"reopen_after_create_sharing_violation",
+       at(Operation::open, 4, Fault::sharing_violation), "GAME.DSK", 70, UNDOCUMENTED,
+       RawImage::empty},
+
+      // 75: access refused.
+      {"record_1_read_refused", at(Operation::read, 1, Fault::access_denied), "GAME.DSK", 75,
+       UNDOCUMENTED, RawImage::empty},
+      {"block_9_write_refused", at(Operation::write, 10, Fault::access_denied), "GAME.DSK",
+       75, UNDOCUMENTED, RawImage::prefix, 8 * 512},
+      {"last_block_write_refused", at(Operation::write, 1441, Fault::access_denied),
+       "GAME.DSK", 75, UNDOCUMENTED, RawImage::prefix, 1439 * 512, ALL_SHOWN},
+      {"directory_as_input", [](FakeHost& h) { h.files.add_directory("/work/IMAGES.DSK"); },
+       "IMAGES.DSK", 75, UNDOCUMENTED, RawImage::absent, 0, "", "/work/IMAGES.720"},
+      {"read_only_output",
+       existing_raw_image([](FakeHost& h) { h.files.file(RAW).read_only = true; }),
+       "GAME.DSK", 75, UNDOCUMENTED, RawImage::untouched},
+      {"record_open_other_failure", at(Operation::open, 2, Fault::other), "GAME.DSK", 75,
+       UNDOCUMENTED, RawImage::absent},
+      {"create_access_denied", at(Operation::create, 1, Fault::access_denied), "GAME.DSK", 75,
+       UNDOCUMENTED, RawImage::absent},
+      {"reopen_after_create_access_denied", at(Operation::open, 4, Fault::access_denied),
+       "GAME.DSK", 75, UNDOCUMENTED, RawImage::empty},
+      {"reopen_after_create_not_found", at(Operation::open, 4, Fault::not_found), "GAME.DSK",
+       53, NOT_FOUND, RawImage::empty},
+      {"check_close_refused", at(Operation::close, 1, Fault::access_denied), "GAME.DSK", 75,
+       UNDOCUMENTED, RawImage::absent},
+      // The raw image's last block is still written out by the end of the run.
+      {"dsk_close_refused", at(Operation::close, 2, Fault::access_denied), "GAME.DSK", 75,
+       UNDOCUMENTED, RawImage::whole, 0, ALL_SHOWN},
+
+      // 76: a directory that does not exist.
+      {"missing_directory", NOTHING, "NODIR\\GAME.DSK", 76, UNDOCUMENTED,
+       RawImage::absent, 0, "", "/work/NODIR/GAME.720"},
+      {"record_open_path_not_found", at(Operation::open, 2, Fault::path_not_found),
+       "GAME.DSK", 76, UNDOCUMENTED, RawImage::absent},
+      {"output_open_path_not_found", at(Operation::open, 3, Fault::path_not_found),
+       "GAME.DSK", 76, UNDOCUMENTED, RawImage::absent},
+
+      // The DSK image's open falls back from read-and-write to write to read.
+      {"fall_back_to_reading",
+       [](FakeHost& h) {
+         h.files.fail(Operation::open, 2, Fault::access_denied);
+         h.files.fail(Operation::open, 3, Fault::access_denied);
+       },
+       "GAME.DSK", 0, "", RawImage::whole},
+      {"fall_back_from_a_read_only_medium",
+       [](FakeHost& h) {
+         h.files.fail(Operation::open, 2, Fault::write_protected);
+         h.files.fail(Operation::open, 3, Fault::write_protected);
+       },
+       "GAME.DSK", 0, "", RawImage::whole},
+      {"fall_backs_all_sharing_violations",
+       [](FakeHost& h) {
+         for (int nth : {2, 3, 4}) h.files.fail(Operation::open, nth, Fault::sharing_violation);
+       },
+       "GAME.DSK", 70, UNDOCUMENTED, RawImage::absent},
+      {"fall_backs_all_denied",
+       [](FakeHost& h) {
+         for (int nth : {2, 3, 4}) h.files.fail(Operation::open, nth, Fault::access_denied);
+       },
+       "GAME.DSK", 75, UNDOCUMENTED, RawImage::absent},
+  };
+  add_device_rows(rows);
+  return rows;
+}
+
+const std::vector<Row>& rows() {
+  static const std::vector<Row> table = make_rows();
+  return table;
+}
+
+// Memory that refuses one allocation, and otherwise asks the fake host's.
+class RefusingMemory final : public Memory {
+ public:
+  RefusingMemory(Memory& base, std::optional<Refusal> refusal) : base_(base), refusal_(refusal) {}
+  Block allocate(std::size_t size) override {
+    if (refusal_ && size == refusal_->size && ++seen_ == refusal_->nth) return {};
+    return base_.allocate(size);
+  }
+
+ private:
+  Memory& base_;
+  std::optional<Refusal> refusal_;
+  int seen_ = 0;
+};
+
+std::string expected_console(const Row& row) {
+  if (row.error == 0) return CONVERSION_BYTES;
+  return BANNER_BYTES + row.shown + std::string(row.message) + "\r\n";
+}
+
+std::vector<std::byte> disk_prefix(std::size_t length) {
+  const auto image = patterned_dsk_image();
+  return {image.begin() + 1, image.begin() + 1 + static_cast<std::ptrdiff_t>(length)};
+}
+
+class FaultMatrix : public ::testing::TestWithParam<Row> {};
+
+TEST_P(FaultMatrix, EndsWithItsNumberAndLeavesTheFilesAsExpected) {
+  const Row& row = GetParam();
+  FakeHost host;
+  host.files.add_file(DSK, patterned_dsk_image());
+  row.setup(host);
+
+  const auto dsk_before = host.files.file(DSK).data;
+  const bool raw_existed = host.files.exists(row.raw_path);
+  const auto raw_before =
+      raw_existed ? host.files.file(row.raw_path).data : std::vector<std::byte>{};
+  const auto paths = host.files.paths();
+  const std::set<std::string> paths_before(paths.begin(), paths.end());
+
+  RefusingMemory memory(host.memory, row.refusal);
+  const char* const argument = row.command_line.c_str();
+  Platform platform{
+      std::span(&argument, 1), host.console, host.files, host.tone, host.session, memory};
+  const int exit_status = run_to_end(platform);
+
+  EXPECT_EQ(exit_status, row.error);
+  EXPECT_EQ(host.console.output, expected_console(row));
+  EXPECT_EQ(host.files.file(DSK).data, dsk_before) << "the DSK image changed";
+
+  switch (row.raw) {
+    case RawImage::absent: EXPECT_FALSE(host.files.exists(row.raw_path)); break;
+    case RawImage::untouched:
+      ASSERT_TRUE(raw_existed);
+      ASSERT_TRUE(host.files.exists(row.raw_path));
+      EXPECT_EQ(host.files.file(row.raw_path).data, raw_before);
+      break;
+    case RawImage::empty:
+      ASSERT_TRUE(host.files.exists(row.raw_path));
+      EXPECT_EQ(host.files.file(row.raw_path).data.size(), 0u);
+      break;
+    case RawImage::prefix:
+      ASSERT_TRUE(host.files.exists(row.raw_path));
+      EXPECT_EQ(host.files.file(row.raw_path).data.size(), row.prefix_length);
+      EXPECT_TRUE(host.files.file(row.raw_path).data == disk_prefix(row.prefix_length));
+      break;
+    case RawImage::whole:
+      ASSERT_TRUE(host.files.exists(row.raw_path));
+      EXPECT_TRUE(host.files.file(row.raw_path).data == disk_prefix(737280));
+      break;
+  }
+  // Nothing but the raw image is ever created (a serial port's node aside).
+  for (const std::string& path : host.files.paths()) {
+    if (!paths_before.contains(path) && !path.starts_with("/dev/")) {
+      EXPECT_EQ(path, row.raw_path) << "created";
+    }
+  }
+
+  EXPECT_EQ(host.files.open_handles(), 0);
+  EXPECT_FALSE(host.tone.sounding);
+  const auto tones = std::count(host.log.begin(), host.log.end(), "tone play");
+  EXPECT_EQ(tones, row.error == 0 ? 0 : 1);
+  if (tones > 0) {
+    EXPECT_NE(std::find(host.log.begin(), host.log.end(), "tone silence"), host.log.end());
+  }
+  EXPECT_FALSE(host.session.off);
+  ASSERT_FALSE(host.log.empty());
+  EXPECT_EQ(host.log.back(), "break restore");
+  EXPECT_EQ(host.console.keys_waited_for, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, ::testing::ValuesIn(rows()),
+                         [](const ::testing::TestParamInfo<Row>& row) { return row.param.name; });
+
+}  // namespace
+}  // namespace vortalix::testing

@@ -1,0 +1,130 @@
+// The way every run ends: the failure told once, the end of the run, the
+// exit status, for the paths that the fault matrix does not walk.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "in_process/fake_host.h"
+#include "run/open_files.h"
+#include "support/expected_output.h"
+
+namespace vortalix::testing {
+namespace {
+
+std::size_t position(const EventLog& log, const std::string& event) {
+  return static_cast<std::size_t>(std::find(log.begin(), log.end(), event) - log.begin());
+}
+
+TEST(RunEnd, AfterAFullDiskTheRawImageIsClosedBeforeTheToneAndTheMessage) {
+  FakeHost host;
+  host.files.add_file("/work/GAME.DSK", patterned_dsk_image());
+  host.files.space_left = 512 * 10 + 100;
+  ASSERT_EQ(host.run("GAME.DSK"), 61);
+  const EventLog& log = host.log;
+  const std::size_t closed = position(log, "close /work/GAME.720");
+  ASSERT_LT(closed, log.size());
+  EXPECT_LT(closed, position(log, "tone play"));
+  EXPECT_LT(closed, position(log, "console " + DISK_FULL));
+}
+
+TEST(RunEnd, AClosedRawImageAddsNoFallbackReportAfterAFullDisk) {
+  FakeHost host;
+  host.files.add_file("/work/GAME.DSK", patterned_dsk_image());
+  host.files.space_left = 512 * 10 + 100;
+  // Were the raw image closed a second time, this would report.
+  host.files.fault_for = [](Operation operation, const std::string& path) {
+    return operation == Operation::close && path == "/work/GAME.720" ? Fault::write_fault
+                                                                     : Fault::none;
+  };
+  EXPECT_EQ(host.run("GAME.DSK"), 61);
+  EXPECT_EQ(host.console.output, failure_output(DISK_FULL));
+  EXPECT_EQ(host.console.keys_waited_for, 0);
+}
+
+TEST(RunEnd, TheToolsOwnStringsRunningOutGive14) {
+  FakeHost host;
+  host.files.add_file("/work/GAME.DSK", patterned_dsk_image());
+  host.files.strings_run_out = true;
+  EXPECT_EQ(host.run("GAME.DSK"), 14);
+  EXPECT_EQ(host.console.output, failure_output(NO_MEMORY));
+  EXPECT_EQ(host.files.open_handles(), 0);
+  // The handler is the run's only: none is left behind.
+  EXPECT_EQ(std::get_new_handler(), nullptr);
+}
+
+TEST(RunEnd, TwoHandlesWhoseIdentityCannotBeToldAreNotTheSameFile) {
+  FakeHost host;
+  const auto image = patterned_dsk_image();
+  host.files.add_file("/work/GAME.DSK", image);
+  host.files.identity_fails = true;
+  EXPECT_EQ(host.run("GAME.DSK"), 0);
+  EXPECT_EQ(host.files.file("/work/GAME.720").data, disk_of(image));
+}
+
+TEST(RunEnd, AKeyboardNamedAsTheImageIsRefusedAtTheRecordOpen) {
+  FakeHost host;
+  host.files.add_file("/work/TTY", {});
+  host.files.file("/work/TTY").character_device = true;
+  host.files.file("/work/TTY").keyboard = true;
+  EXPECT_EQ(host.run("TTY"), 54);
+  EXPECT_EQ(host.console.output, failure_output(FILE_ERROR));
+  // Checked for, as "KYBD:" is, but never switched to raw mode.
+  EXPECT_EQ(host.files.calls(Operation::set_raw_mode), 0);
+  EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "open /work/TTY read"), 1);
+  EXPECT_EQ(host.files.open_handles(), 0);
+  EXPECT_FALSE(host.files.exists("/work/TTY.720"));
+}
+
+TEST(RunEnd, AStopSignalEndsTheRunWithoutAMessageAndKeepsWhatWasRead) {
+  FakeHost host;
+  const auto image = patterned_dsk_image();
+  host.files.add_file("/work/GAME.DSK", image);
+  host.session.stop = 15;
+  // The stop comes with the fifth record, which was read all the same.
+  host.files.fail(Operation::read, 5, Fault::stop_requested);
+  EXPECT_EQ(host.run("GAME.DSK"), 128 + 15);
+  EXPECT_EQ(host.console.output,
+            BANNER_BYTES + PROGRESS_BYTES.substr(0, PROGRESS_BYTES.find(" 16")));
+  // Pieces 1 to 4, written out from the block at the end of the run.
+  const auto& raw = host.files.file("/work/GAME.720").data;
+  const auto disk = disk_of(image);
+  ASSERT_EQ(raw.size(), 24999u + 3 * 25000u);
+  EXPECT_TRUE(std::equal(raw.begin(), raw.end(), disk.begin()));
+  EXPECT_TRUE(host.tone.played.empty());
+  EXPECT_EQ(host.files.open_handles(), 0);
+  EXPECT_FALSE(host.session.off);
+}
+
+// The same normalised name is refused before the file system is asked for
+// the output, also for a DSK image that may only be read.
+TEST(RunEnd, AnOutputNamedAsTheInputIsNeverOpened) {
+  for (bool read_only : {false, true}) {
+    FakeHost host;
+    host.files.add_file("/work/X.720", patterned_dsk_image());
+    host.files.file("/work/X.720").read_only = read_only;
+    EXPECT_EQ(host.run("x.720"), 55) << read_only;
+    // A write-only open comes only as the read-only image's fall-back.
+    EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "open /work/x.720 write"),
+              read_only ? 1 : 0);
+    EXPECT_EQ(host.files.calls(Operation::create), 0);
+    EXPECT_EQ(host.files.file("/work/X.720").data, patterned_dsk_image());
+  }
+}
+
+TEST(OpenFiles, ARoleThatIsHeldAlreadyIsRefusedNotReplaced) {
+  OpenFiles files;
+  OpenFile first;
+  first.role = FileRole::raw_image;
+  first.handle = 7;
+  ASSERT_NE(files.add(std::move(first)), nullptr);
+  OpenFile second;
+  second.role = FileRole::raw_image;
+  second.handle = 8;
+  EXPECT_EQ(files.add(std::move(second)), nullptr);
+  ASSERT_NE(files.find(FileRole::raw_image), nullptr);
+  EXPECT_EQ(files.find(FileRole::raw_image)->handle, 7);
+}
+
+}  // namespace
+}  // namespace vortalix::testing

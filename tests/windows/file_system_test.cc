@@ -1,0 +1,274 @@
+// The Windows file system in a directory of its own, under Wine in CI:
+// the faults and properties the run relies on, met for real.
+#include "platform/windows/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/windows/api.h"
+#include "platform/windows/command_arguments.h"
+#include "platform/windows/session.h"
+#include "platform/windows/text.h"
+
+namespace vortalix {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WindowsFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ =
+        fs::temp_directory_path() / ("vortalix-test-" + std::to_string(::GetCurrentProcessId()));
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
+  }
+  void TearDown() override {
+    for (const auto& entry : fs::recursive_directory_iterator(directory_))
+      ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::error_code ignored;
+    fs::remove_all(directory_, ignored);
+  }
+
+  HostPath path(std::vector<std::string> components) const {
+    return {utf8_of_utf16(directory_.wstring()), std::move(components)};
+  }
+  void put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(directory_ / name, std::ios::binary) << bytes;
+  }
+  std::string content(const std::string& name) const {
+    std::ifstream in(directory_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  fs::path directory_;
+  StopRequest stop_;
+  WindowsFileSystem files_{stop_};
+};
+
+TEST(WindowsHostPath, StartAndComponentsJoinedByBackslash) {
+  struct Case {
+    HostPath path;
+    std::string joined;
+  } const cases[] = {
+      {{"C:\\work", {"GAME.DSK"}}, "C:\\work\\GAME.DSK"},
+      {{"Z:\\", {"JUEGOS", "GAME.720"}}, "Z:\\JUEGOS\\GAME.720"},
+      {{"C:\\work\\", {"NUL"}}, "C:\\work\\NUL"},
+      {{"C:\\work", {}}, "C:\\work"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(join_host_path(c.path), c.joined);
+}
+
+TEST(WindowsShortNames, ComponentsThatAreTheirOwnShortFormKeepTheTypedSpelling) {
+  struct Case {
+    std::wstring typed, shortened, taken;
+  } const cases[] = {
+      {L"game.dsk", L"GAME.DSK", L"game.dsk"},
+      {L"Monkey Island.dsk", L"MONKEY~1.DSK", L"MONKEY~1.DSK"},
+      {L"c:\\Users\\Alexander\\game.dsk", L"C:\\Users\\ALEXAN~1\\GAME.DSK",
+       L"c:\\Users\\ALEXAN~1\\game.dsk"},
+      {L"juegos/Mi Juego.dsk", L"JUEGOS\\MIJUEG~1.DSK", L"juegos/MIJUEG~1.DSK"},
+      {L"Z:game.dsk", L"Z:GAME.DSK", L"Z:game.dsk"},
+      // Components that do not pair up: the short form as it came.
+      {L"a\\..\\game.dsk", L"GAME.DSK", L"GAME.DSK"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(with_typed_spelling(c.typed, c.shortened), c.taken) << utf8_of_utf16(c.typed);
+}
+
+TEST(WindowsHostPath, NamesPastMaxPathAreTakenAsTheyAre) {
+  const std::string deep(300, 'D');
+  struct Case {
+    HostPath path;
+    std::wstring name;
+  } const cases[] = {
+      {{"C:\\work", {"GAME.DSK"}}, L"C:\\work\\GAME.DSK"},
+      {{"C:\\" + deep, {"GAME.DSK"}}, L"\\\\?\\C:\\" + std::wstring(300, L'D') + L"\\GAME.DSK"},
+      {{"\\\\server\\share\\" + deep, {"GAME.DSK"}},
+       L"\\\\?\\UNC\\server\\share\\" + std::wstring(300, L'D') + L"\\GAME.DSK"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(file_system_name(c.path), c.name);
+  EXPECT_EQ(file_system_name({"C:\\work", {"JUEGO\xC3"}}), std::nullopt);
+}
+
+TEST_F(WindowsFiles, AFileDeeperThanMaxPathOpens) {
+  std::wstring deep = L"\\\\?\\" + directory_.wstring();
+  std::string start = utf8_of_utf16(directory_.wstring());
+  for (int i = 0; i < 6; ++i) {
+    const std::wstring part(60, static_cast<wchar_t>(L'A' + i));
+    deep += L"\\" + part;
+    start += "\\" + utf8_of_utf16(part);
+    ASSERT_NE(::CreateDirectoryW(deep.c_str(), nullptr), 0);
+  }
+  ASSERT_GT(start.size(), std::size_t{MAX_PATH});
+  ASSERT_EQ(files_.create({start, {"GAME.720"}}), Fault::none);
+  const Opened opened = files_.open({start, {"game.720"}}, Access::read_write);
+  ASSERT_EQ(opened.fault, Fault::none);
+  EXPECT_EQ(files_.close(opened.handle), Fault::none);
+  // Removed here: the fixture's cleanup takes names as they are too.
+  ::DeleteFileW((deep + L"\\GAME.720").c_str());
+  for (int i = 0; i < 6; ++i) {
+    ::RemoveDirectoryW(deep.c_str());
+    deep.erase(deep.rfind(L'\\'));
+  }
+}
+
+TEST_F(WindowsFiles, MissingFileAndMissingDirectory) {
+  EXPECT_EQ(files_.open(path({"MISSING.DSK"}), Access::read).fault, Fault::not_found);
+  EXPECT_EQ(files_.open(path({"NODIR", "GAME.DSK"}), Access::read).fault, Fault::path_not_found);
+}
+
+TEST_F(WindowsFiles, ADirectoryIsNoFileToOpen) {
+  fs::create_directory(directory_ / "SUB");
+  EXPECT_EQ(files_.open(path({"SUB"}), Access::read).fault, Fault::access_denied);
+}
+
+TEST_F(WindowsFiles, ANameCutInsideAUtf8CharacterIsABadName) {
+  EXPECT_EQ(files_.open(path({"JUEGO\xC3"}), Access::read).fault, Fault::bad_name);
+  EXPECT_EQ(files_.create(path({"JUEGO\xC3"})), Fault::bad_name);
+}
+
+TEST_F(WindowsFiles, NamesAreMatchedWithoutRegardToCase) {
+  put("Game.dsk", "x");
+  const Opened opened = files_.open(path({"GAME.DSK"}), Access::read);
+  ASSERT_EQ(opened.fault, Fault::none);
+  EXPECT_EQ(files_.close(opened.handle), Fault::none);
+}
+
+TEST_F(WindowsFiles, CreateTakesTheTypedSpellingAndKeepsAnExistingFile) {
+  ASSERT_EQ(files_.create(path({"Game.720"})), Fault::none);
+  EXPECT_TRUE(fs::exists(directory_ / "Game.720"));
+  EXPECT_EQ(fs::directory_iterator(directory_)->path().filename().string(), "Game.720");
+  put("OLD.720", "kept");
+  ASSERT_EQ(files_.create(path({"OLD.720"})), Fault::none);
+  EXPECT_EQ(content("OLD.720"), "kept");
+}
+
+TEST_F(WindowsFiles, TheReadOnlyAttributeDeniesWriteAccess) {
+  put("RO.720", "kept");
+  ::SetFileAttributesW((directory_ / "RO.720").c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(files_.open(path({"RO.720"}), Access::write).fault, Fault::access_denied);
+  EXPECT_EQ(files_.open(path({"RO.720"}), Access::read_write).fault, Fault::access_denied);
+  const Opened reading = files_.open(path({"RO.720"}), Access::read);
+  ASSERT_EQ(reading.fault, Fault::none);
+  EXPECT_EQ(files_.close(reading.handle), Fault::none);
+  EXPECT_EQ(content("RO.720"), "kept");
+}
+
+TEST_F(WindowsFiles, AWriteOfZeroBytesCutsAtThePosition) {
+  put("CUT.720", "0123456789");
+  const Opened opened = files_.open(path({"CUT.720"}), Access::read_write);
+  ASSERT_EQ(opened.fault, Fault::none);
+  ASSERT_EQ(files_.seek(opened.handle, 4), Fault::none);
+  const Transferred cut = files_.write(opened.handle, {});
+  EXPECT_EQ(cut.fault, Fault::none);
+  EXPECT_EQ(cut.count, 0u);
+  const std::byte more[] = {std::byte{'x'}, std::byte{'y'}};
+  EXPECT_EQ(files_.write(opened.handle, more).count, 2u);
+  ASSERT_EQ(files_.close(opened.handle), Fault::none);
+  EXPECT_EQ(content("CUT.720"), "0123xy");
+}
+
+TEST_F(WindowsFiles, ReadStopsShortAtTheEnd) {
+  put("SHORT.DSK", "abc");
+  const Opened opened = files_.open(path({"SHORT.DSK"}), Access::read);
+  ASSERT_EQ(opened.fault, Fault::none);
+  std::byte into[8];
+  const Transferred got = files_.read(opened.handle, into);
+  EXPECT_EQ(got.fault, Fault::none);
+  EXPECT_EQ(got.count, 3u);
+  EXPECT_EQ(files_.read(opened.handle, into).count, 0u);
+  EXPECT_EQ(files_.close(opened.handle), Fault::none);
+}
+
+TEST_F(WindowsFiles, IdentityIsTheSameFileHoweverOpened) {
+  put("A.DSK", "a");
+  put("B.DSK", "b");
+  const Opened a = files_.open(path({"A.DSK"}), Access::read);
+  const Opened a_again = files_.open(path({"a.dsk"}), Access::read);
+  const Opened b = files_.open(path({"B.DSK"}), Access::read);
+  ASSERT_EQ(a.fault, Fault::none);
+  ASSERT_EQ(a_again.fault, Fault::none);
+  ASSERT_EQ(b.fault, Fault::none);
+  ASSERT_TRUE(files_.identity(a.handle).has_value());
+  EXPECT_EQ(files_.identity(a.handle), files_.identity(a_again.handle));
+  EXPECT_NE(files_.identity(a.handle), files_.identity(b.handle));
+  for (Handle h : {a.handle, a_again.handle, b.handle}) EXPECT_EQ(files_.close(h), Fault::none);
+}
+
+TEST_F(WindowsFiles, NulIsACharacterDeviceAndNoKeyboard) {
+  const Opened nul = files_.open(path({"NUL"}), Access::read_write);
+  ASSERT_EQ(nul.fault, Fault::none);
+  EXPECT_TRUE(files_.is_character_device(nul.handle));
+  EXPECT_FALSE(files_.is_keyboard(nul.handle));
+  EXPECT_EQ(files_.set_raw_mode(nul.handle), Fault::none);
+  EXPECT_EQ(files_.close(nul.handle), Fault::none);
+}
+
+// CON opens as the keyboard or as the screen, never both: asked for both,
+// the access is denied, so that the DSK image's open goes on to less.
+TEST_F(WindowsFiles, TheConsoleIsNeverReadAndWrittenAtOnce) {
+  for (const char* name : {"CON", "con", "CON.DSK"})
+    EXPECT_EQ(files_.open(path({name}), Access::read_write).fault, Fault::access_denied) << name;
+}
+
+TEST_F(WindowsFiles, AStopAskedEndsTheNextOperation) {
+  put("GAME.DSK", "x");
+  const Opened opened = files_.open(path({"GAME.DSK"}), Access::read);
+  ASSERT_EQ(opened.fault, Fault::none);
+  stop_.request(HANG_UP_SIGNAL);
+  std::byte into[1];
+  EXPECT_EQ(files_.read(opened.handle, into).fault, Fault::stop_requested);
+  EXPECT_EQ(files_.seek(opened.handle, 0), Fault::stop_requested);
+  EXPECT_EQ(files_.open(path({"GAME.DSK"}), Access::read).fault, Fault::stop_requested);
+  // Closed all the same.
+  EXPECT_EQ(files_.close(opened.handle), Fault::stop_requested);
+  EXPECT_EQ(files_.close(opened.handle), Fault::other);
+}
+
+TEST_F(WindowsFiles, TheCurrentDriveAndItsDirectory) {
+  const char drive = files_.current_drive();
+  ASSERT_GE(drive, 'A');
+  ASSERT_LE(drive, 'Z');
+  const std::string directory = files_.current_directory(drive);
+  EXPECT_EQ(directory, utf8_of_utf16(fs::current_path().wstring()));
+  EXPECT_TRUE(files_.naming().drives);
+  EXPECT_EQ(files_.naming().separator, '\\');
+}
+
+TEST_F(WindowsFiles, ADriveThatDoesNotExistHasNoCurrentDirectory) {
+  for (char drive = 'A'; drive <= 'Z'; ++drive) {
+    const wchar_t root[] = {static_cast<wchar_t>(drive), L':', L'\\', L'\0'};
+    if (::GetFileAttributesW(root) != INVALID_FILE_ATTRIBUTES) continue;
+    EXPECT_EQ(files_.current_directory(drive), "") << drive;
+    return;
+  }
+  GTEST_SKIP() << "every drive letter is in use here";
+}
+
+TEST_F(WindowsFiles, AnExistingLongNameComesInItsShortForm) {
+  put("Monkey Island.dsk", "x");
+  const std::wstring long_name = (directory_ / "Monkey Island.dsk").wstring();
+  const std::wstring shortened = short_form(long_name);
+  if (shortened == long_name) GTEST_SKIP() << "this file system keeps no short names";
+  const std::wstring file_name = fs::path(shortened).filename().wstring();
+  EXPECT_EQ(file_name.find(L' '), std::wstring::npos) << utf8_of_utf16(shortened);
+  EXPECT_LE(file_name.size(), 12u) << utf8_of_utf16(shortened);
+  EXPECT_TRUE(fs::exists(shortened));
+  // A name that is its own short form keeps the spelling typed.
+  put("GAME.DSK", "x");
+  const std::wstring typed = (directory_ / "game.dsk").wstring();
+  EXPECT_EQ(fs::path(short_form(typed)).filename().wstring(), L"game.dsk");
+  // A name of nothing is taken as typed.
+  const std::wstring missing = (directory_ / "Missing Long Name.dsk").wstring();
+  EXPECT_EQ(short_form(missing), missing);
+}
+
+}  // namespace
+}  // namespace vortalix

@@ -1,0 +1,286 @@
+#!/bin/bash
+# Runs of vortalix.exe under Wine, each in a fresh directory, with the
+# outcome of each row printed as a table (and written to $OUTCOMES).
+#
+#   VORTALIX_TOOL=build-windows/vortalix.exe VORTALIX_LAUNCHER=wine64 \
+#   VORTALIX_POSIX_TOOL=build/vortalix tests/windows/smoke.sh SOURCE_DIR WORK_DIR
+#
+# VORTALIX_POSIX_TOOL, when set, is run on the same command tails: the
+# redirected output must be byte-equal. Rows that need what the machine
+# lacks (tmux, a tmpfs mount, the POSIX tool) skip with the reason, and fail
+# when CI=true.
+set -u
+
+source_dir=${1:?source directory}
+work=${2:?work directory}
+tool=${VORTALIX_TOOL:?path of vortalix.exe}
+launcher=${VORTALIX_LAUNCHER:-wine64}
+posix_tool=${VORTALIX_POSIX_TOOL:-}
+outcomes=${OUTCOMES:-$work/windows-outcomes.txt}
+# A hung Wine fails the row instead of the whole leg.
+run_limit=${VORTALIX_RUN_LIMIT:-60}
+
+export WINEDEBUG=${WINEDEBUG:--all}
+sample=$source_dir/examples/SAMPLE.DSK
+image=$source_dir/examples/SAMPLE.IMG
+failures=0
+tool=$(realpath "$tool")
+[ -n "$posix_tool" ] && posix_tool=$(realpath "$posix_tool")
+
+rm -rf "$work/rows"
+mkdir -p "$work/rows"
+printf '%-24s %-26s %8s %8s  %s\n' ROW "COMMAND TAIL" EXPECTED MEASURED RESULT > "$outcomes"
+
+row_dir() {
+  local dir=$work/rows/$1
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  printf '%s' "$dir"
+}
+
+# run DIR ARGS...: the tool in DIR, output in DIR/.out, status in $status.
+# The directory is copied first for the POSIX tool's run on the same files.
+run() {
+  local dir=$1
+  shift
+  rm -rf "$dir.posix"
+  [ -n "$posix_tool" ] && cp -a "$dir" "$dir.posix"
+  (cd "$dir" && timeout "$run_limit" "$launcher" "$tool" "$@" > .out 2> .err)
+  status=$?
+}
+
+# record ROW TAIL EXPECTED [NOTE]: compares $status, then the checks in
+# $problems (set by the row). A row in $pending ("row:reason ...") is one
+# whose outcome waits for the run to use what the host already offers: a
+# miss there is reported, not failed.
+pending=""
+record() {
+  local name=$1 tail=$2 expected=$3 note=${4:-}
+  local result=ok waits_for=
+  for entry in $pending; do
+    [ "${entry%%:*}" = "$name" ] && waits_for=${entry#*:}
+  done
+  if [ "$status" = 124 ]; then
+    result="FAIL: no end within ${run_limit}s"
+  elif [ "$status" != "$expected" ]; then
+    result="FAIL: exit status"
+  elif [ -n "$problems" ]; then
+    result="FAIL:$problems"
+  fi
+  if [ -n "$waits_for" ]; then
+    case $result in
+      FAIL*) result="pending, needs the run's $waits_for: ${result#FAIL: }" ;;
+      *) result="ok, no longer pending: take $name out of \$pending" ;;
+    esac
+  fi
+  [ -n "$note" ] && result="$result ($note)"
+  case $result in FAIL*) failures=$((failures + 1)) ;; esac
+  printf '%-24s %-26s %8s %8s  %s\n' "$name" "$tail" "$expected" "$status" "$result" \
+    | tee -a "$outcomes"
+}
+
+skip() {
+  local name=$1 tail=$2 reason=$3
+  if [ "${CI:-}" = true ]; then
+    failures=$((failures + 1))
+    reason="FAIL: $reason (CI=true)"
+  else
+    reason="skipped: $reason"
+  fi
+  printf '%-24s %-26s %8s %8s  %s\n' "$name" "$tail" - - "$reason" | tee -a "$outcomes"
+}
+
+# same_as_posix DIR ARGS...: the POSIX tool's redirected output on the same
+# files must be the same bytes.
+same_as_posix() {
+  local dir=$1
+  shift
+  [ -n "$posix_tool" ] || return 0
+  local copy=$dir.posix
+  (cd "$copy" && timeout "$run_limit" "$posix_tool" "$@" > .out 2> /dev/null)
+  cmp -s "$dir/.out" "$copy/.out" || problems="$problems output differs from POSIX"
+}
+
+unchanged() {
+  cmp -s "$1" "$2" || problems="$problems $(basename "$1") changed"
+}
+
+# --- Rows --------------------------------------------------------------------
+
+d=$(row_dir sample); cp "$sample" "$d/SAMPLE.DSK"; problems=
+run "$d" SAMPLE.DSK
+cmp -s "$d/SAMPLE.720" "$image" || problems="$problems raw image differs"
+same_as_posix "$d" SAMPLE.DSK
+record sample SAMPLE.DSK 0
+
+d=$(row_dir usage); problems=
+run "$d"
+same_as_posix "$d"
+record usage "(none)" 0
+
+d=$(row_dir missing); problems=
+run "$d" MISSING.DSK
+same_as_posix "$d" MISSING.DSK
+[ -e "$d/MISSING.720" ] && problems="$problems MISSING.720 created"
+record missing MISSING.DSK 53
+
+# Z: is Wine's root directory; its current directory is the process's.
+d=$(row_dir drive_z); cp "$sample" "$d/GAME.DSK"; problems=
+run "$d" Z:GAME.DSK
+[ "$status" = 0 ] && { cmp -s "$d/GAME.720" "$image" || problems="$problems raw image differs"; }
+record drive_z Z:GAME.DSK 0
+
+d=$(row_dir drive_a); cp "$sample" "$d/GAME.DSK"; problems=
+if [ -e "${WINEPREFIX:-$HOME/.wine}/dosdevices/a:" ]; then
+  skip drive_a A:GAME.DSK "drive A: exists in this Wine prefix"
+else
+  run "$d" A:GAME.DSK
+  record drive_a A:GAME.DSK 68
+fi
+
+d=$(row_dir above_root); cp "$sample" "$d/GAME.DSK"; problems=
+run "$d" 'C:\..\GAME.DSK'
+record above_root 'C:\..\GAME.DSK' 64
+
+d=$(row_dir input_is_output); cp "$sample" "$d/GAME.720"; problems=
+run "$d" GAME.720
+unchanged "$d/GAME.720" "$sample"
+record input_is_output GAME.720 55
+
+d=$(row_dir hard_link_output); cp "$sample" "$d/LINK.DSK"; ln "$d/LINK.DSK" "$d/LINK.720"
+problems=
+run "$d" LINK.DSK
+unchanged "$d/LINK.DSK" "$sample"
+record hard_link_output LINK.DSK 55 "LINK.720 is a hard link of it"
+
+# Wine shows a file without write permission as read-only; run as root it
+# would still let it be written, which the tool's own check refuses.
+d=$(row_dir read_only_output); cp "$sample" "$d/GAME.DSK"; printf 'old' > "$d/GAME.720"
+chmod a-w "$d/GAME.720"; problems=
+run "$d" GAME.DSK
+[ "$(cat "$d/GAME.720")" = old ] || problems="$problems GAME.720 changed"
+same_as_posix "$d" GAME.DSK
+record read_only_output GAME.DSK 75
+
+d=$(row_dir read_only_input); cp "$sample" "$d/GAME.DSK"; chmod a-w "$d/GAME.DSK"
+problems=
+run "$d" GAME.DSK
+cmp -s "$d/GAME.720" "$image" || problems="$problems raw image differs"
+unchanged "$d/GAME.DSK" "$sample"
+record read_only_input GAME.DSK 0
+
+d=$(row_dir directory_name); mkdir "$d/SUB"; problems=
+run "$d" SUB
+same_as_posix "$d" SUB
+record directory_name SUB 75
+
+d=$(row_dir missing_directory); problems=
+run "$d" 'NODIR\GAME.DSK'
+same_as_posix "$d" 'NODIR\GAME.DSK'
+record missing_directory 'NODIR\GAME.DSK' 76
+
+d=$(row_dir nul); problems=
+run "$d" NUL
+grep -q 'Hecho' "$d/.out" || problems="$problems no completion line"
+[ -z "$(ls "$d")" ] || problems="$problems files written"
+record nul NUL 0 "NUL.720 is the null device too"
+
+# The 8.3 rules cut the name after G, inside the two bytes of "ó".
+d=$(row_dir name_cut_in_utf8); problems=
+run "$d" $'ABCDEFG\xc3\xb3.DSK'
+record name_cut_in_utf8 'ABCDEFGó.DSK' 64
+
+d=$(row_dir long_name); cp "$sample" "$d/Monkey Island.dsk"; problems=
+run "$d" 'Monkey Island.dsk'
+made=$(cd "$d" && ls *.720 2> /dev/null)
+{ [ -n "$made" ] && cmp -s "$d/$made" "$image"; } || problems="$problems no raw image"
+record long_name '"Monkey Island.dsk"' 0 "wrote $made"
+
+for word in KYBD:54 SCRN:54 CONS:54 LPT1:54 PIPE:68; do
+  d=$(row_dir "device_${word%%:*}"); cp "$sample" "$d/GAME.DSK"; problems=
+  run "$d" "${word%:*}:"
+  same_as_posix "$d" "${word%:*}:"
+  record "device_${word%%:*}" "${word%:*}:" "${word##*:}"
+done
+
+# A port is present when it opens: Wine's COM1 is the machine's /dev/ttyS0.
+for port in 1 2; do
+  d=$(row_dir "com$port"); problems=
+  if stty -F /dev/ttyS$((port - 1)) > /dev/null 2>&1; then
+    expected=55
+  else
+    expected=68
+  fi
+  run "$d" "COM$port:"
+  record "com$port" "COM$port:" $expected "/dev/ttyS$((port - 1))"
+done
+
+# A full disk: a small tmpfs, as a file-size limit kills Wine instead.
+d=$(row_dir full_disk); mkdir "$d/SMALL"; problems=
+if mount -t tmpfs -o size=1100k tmpfs "$d/SMALL" 2> /dev/null; then
+  # Not sparse: the input takes 724 KiB of the 1,100, the raw image cannot fit.
+  cp --sparse=never "$sample" "$d/SMALL/GAME.DSK"
+  run "$d" 'SMALL\GAME.DSK'
+  written=$(stat -c %s "$d/SMALL/GAME.720" 2> /dev/null || echo 0)
+  [ "$written" -gt 0 ] && cmp -s -n "$written" "$d/SMALL/GAME.720" "$image" \
+    || problems="$problems raw image is not what was written"
+  unchanged "$d/SMALL/GAME.DSK" "$sample"
+  record full_disk 'SMALL\GAME.DSK' 61 "$written bytes written"
+  umount "$d/SMALL"
+else
+  skip full_disk 'SMALL\GAME.DSK' "cannot mount a tmpfs"
+fi
+
+# Waits (up to the run limit) until the tool started in tmux has left its
+# exit status in the row's directory.
+wait_for_status() {
+  for _ in $(seq "$((run_limit * 10))"); do
+    [ -s "$1/.status" ] && break
+    sleep 0.1
+  done
+}
+
+# Wine's headless console cannot open CON (error 6); inside tmux it can.
+d=$(row_dir console_as_input); cp "$sample" "$d/GAME.DSK"; problems=
+if command -v tmux > /dev/null; then
+  socket=vortalix-smoke-$$
+  tmux -L "$socket" new-session -d -x 80 -y 25 \
+    "cd '$d' && '$launcher' '$tool' CON > .out 2> .err; echo \$? > .status"
+  wait_for_status "$d"
+  tmux -L "$socket" kill-server 2> /dev/null
+  status=$(cat "$d/.status" 2> /dev/null || echo 124)
+  record console_as_input CON 54 "in tmux"
+else
+  skip console_as_input CON "tmux missing"
+fi
+
+# On the console: the banner's "ó" through UTF-16, the window's width, and,
+# as the console is the tool's alone here, a key awaited after the last line.
+d=$(row_dir on_the_console); cp "$sample" "$d/GAME.DSK"; problems=
+if command -v tmux > /dev/null; then
+  socket=vortalix-smoke-console-$$
+  tmux -L "$socket" new-session -d -x 60 -y 25 \
+    "cd '$d' && '$launcher' '$tool' GAME.DSK 2> .err; echo \$? > .status; sleep 60"
+  screen=
+  for _ in $(seq "$((run_limit * 10))"); do
+    screen=$(tmux -L "$socket" capture-pane -p)
+    grep -q 'Hecho' <<< "$screen" && break
+    sleep 0.1
+  done
+  grep -q 'conversión' <<< "$screen" || problems="$problems no \"ó\" on the screen"
+  grep -qx '(Raw File)\|File)' <<< "$screen" || problems="$problems not wrapped at 60 columns"
+  [ -e "$d/.status" ] && problems="$problems ended without waiting for a key"
+  tmux -L "$socket" send-keys x
+  wait_for_status "$d"
+  tmux -L "$socket" kill-server 2> /dev/null
+  status=$(cat "$d/.status" 2> /dev/null || echo 124)
+  cmp -s "$d/GAME.720" "$image" || problems="$problems raw image differs"
+  record on_the_console GAME.DSK 0 "in tmux, 60 columns"
+else
+  skip on_the_console GAME.DSK "tmux missing"
+fi
+
+[ -n "$posix_tool" ] || skip posix_comparison "(all)" "VORTALIX_POSIX_TOOL not set"
+
+echo "outcomes: $outcomes"
+[ "$failures" = 0 ]
