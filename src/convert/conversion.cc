@@ -7,6 +7,7 @@
 #include "convert/file_open.h"
 #include "convert/output_block.h"
 #include "convert/progress.h"
+#include "convert/record_read.h"
 #include "failure/failure_dispatch.h"
 #include "run/run.h"
 #include "run/size_constants.h"

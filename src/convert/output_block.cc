@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "failure/failure_dispatch.h"
 #include "failure/fault_numbers.h"
@@ -80,25 +79,6 @@ void append_to_raw_image(Run& run, std::span<const std::byte> bytes) {
     raw_image.block_fill += taken;
     bytes = bytes.subspan(taken);
   }
-}
-
-void read_record(Run& run, std::uint32_t record_number) {
-  OpenFile& image = *run.files.find(FileRole::dsk_image);
-  const std::uint64_t position =
-      (std::uint64_t{record_number} - 1) * static_cast<std::uint64_t>(image.buffer_size);
-  if (record_number < 1 || position > std::numeric_limits<std::uint32_t>::max())
-    raise_failure(run, error::bad_record_number);
-
-  FileSystem& files = run.platform.files;
-  std::size_t got = 0;
-  if (image.handle >= 0) {
-    if (!image.character_device && files.seek(image.handle, position) != Fault::none)
-      raise_failure(run, error::bad_record_number);
-    Transferred read = files.read(image.handle, std::span(image.buffer.get(), image.buffer_size));
-    if (read.fault != Fault::none) raise_failure(run, transfer_failure_number(read.fault));
-    got = read.count;
-  }
-  std::memset(image.buffer.get() + got, 0, image.buffer_size - got);
 }
 
 }  // namespace vortalix

@@ -1,9 +1,7 @@
-// The raw image is written through a block of its own, and the DSK image is
-// read record by record into its record buffer.
+// The raw image is written through a block of its own.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <span>
 
 #include "run/error_number.h"
@@ -24,9 +22,5 @@ void append_to_raw_image(Run& run, std::span<const std::byte> bytes);
 // since the end of the run writes the block out too. After a full disk the
 // raw image has been taken out of the run's files and closed.
 [[nodiscard]] ErrorNumber write_out_block(Run& run, OpenFile& raw_image);
-
-// Reads record n (from 1) into the DSK image's record buffer; what lies past
-// the end of the file reads as zero bytes.
-void read_record(Run& run, std::uint32_t record_number);
 
 }  // namespace vortalix

@@ -9,10 +9,8 @@ std::string base_name(std::string_view tail) {
   std::string_view directory = tail.substr(0, file_start);
   std::string_view file = tail.substr(file_start);
 
-  std::size_t last_dot = 0;  // 1-based; 0 when the file part has none
-  for (std::size_t position = 1; position <= file.size(); ++position)
-    if (file[position - 1] == '.') last_dot = position;
-  if (last_dot != 0) file = file.substr(0, last_dot - 1);
+  if (const std::size_t last_dot = file.rfind('.'); last_dot != std::string_view::npos)
+    file = file.substr(0, last_dot);
   if (file.size() > BASE_NAME_LIMIT) file = file.substr(0, BASE_NAME_LIMIT);
 
   std::string base(directory);

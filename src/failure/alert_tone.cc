@@ -3,7 +3,6 @@
 namespace vortalix {
 namespace {
 
-constexpr unsigned CLOCK_HZ = 1193180;
 constexpr unsigned TEMPO = 120;  // quarter notes a minute
 // A whole note at one quarter note a minute, in time units.
 constexpr unsigned WHOLE_NOTE_UNITS = 96000;
@@ -19,13 +18,13 @@ constexpr unsigned pitch(unsigned top_hz, unsigned octave) {
   return (top_hz >> shift) + ((top_hz >> (shift - 1)) & 1U);
 }
 
-// A part of a note, in time units, as ticks of the 1,193,180 / 2048 Hz timer.
+// A part of a note, in time units, as ticks of the tone timer.
 constexpr unsigned ticks(unsigned units) { return units + units / 2; }
 
 constexpr std::array<ToneStep, 2> schedule() {
   const unsigned hz = pitch(TOP_OCTAVE_C_HZ, NOTE_OCTAVE);
   const unsigned units = WHOLE_NOTE_UNITS / (TEMPO * NOTE_LENGTH);
-  return {{{hz, CLOCK_HZ / hz, ticks(units * 7 / 8)}, {0, 0, ticks(units / 8)}}};
+  return {{{hz, TONE_CLOCK_HZ / hz, ticks(units * 7 / 8)}, {0, 0, ticks(units / 8)}}};
 }
 
 // Static, since the generator plays from the steps for as long as it likes.

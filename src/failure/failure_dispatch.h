@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "run/caller_place.h"
+#include "failure/caller_place.h"
 #include "run/error_number.h"
 #include "run/failure_state.h"
 

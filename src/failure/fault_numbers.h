@@ -12,7 +12,8 @@ namespace vortalix {
 // of a missing raw image are the open's business before a fault gets here.
 ErrorNumber open_failure_number(FileRole role, Fault fault);
 
-// The creation of a missing DSK or raw image.
+// The creation of a missing raw image (a missing DSK image is never
+// created).
 ErrorNumber create_failure_number(Fault fault);
 
 // A serial port that would not open.

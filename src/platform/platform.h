@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/tone_step.h"
+
 namespace vortalix {
 
 // What a file or device operation met. The first group is what the file
@@ -127,16 +129,6 @@ class ConsoleDevice {
   // Throws away keys typed ahead, then waits for one key, not echoed;
   // stop_requested when a stop signal ended the wait.
   [[nodiscard]] virtual Fault wait_for_key() = 0;
-};
-
-// One step of a tone: a square wave of divisor (of the 1,193,180 Hz clock)
-// and frequency_hz, or silence when frequency_hz is 0, for ticks of the
-// 1,193,180 / 2048 Hz tone timer.
-struct ToneStep {
-  unsigned frequency_hz = 0;
-  unsigned divisor = 0;
-  unsigned ticks = 0;
-  friend bool operator==(const ToneStep&, const ToneStep&) = default;
 };
 
 class ToneGenerator {

@@ -10,24 +10,12 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "run/device_word.h"
 
 namespace vortalix {
 
 // Each role is held by at most one file at a time.
 enum class FileRole : std::uint8_t { existence_check, dsk_image, raw_image };
-
-// The system's devices that a name like "KYBD:" stands for.
-enum class DeviceWord : std::uint8_t {
-  kybd,
-  scrn,
-  cons,
-  lpt1,
-  lpt2,
-  lpt3,
-  com1,
-  com2,
-  pipe,
-};
 
 struct OpenFile {
   FileRole role = FileRole::existence_check;

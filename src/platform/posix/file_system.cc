@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ascii.h"
+#include "platform/posix/errors.h"
 #include "platform/posix/keyboard.h"
 #include "platform/posix/session.h"
 
@@ -54,42 +55,12 @@ bool is_directory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A missing entry in a directory that is there is a missing file; in one
+// that is not, a missing path.
 Fault open_fault(int error, const std::string& path) {
-  switch (error) {
-    case ENOENT: return is_directory(parent_of(path)) ? Fault::not_found : Fault::path_not_found;
-    case ENOTDIR: return Fault::path_not_found;
-    case EACCES:
-    case EPERM:
-    case EISDIR: return Fault::access_denied;
-    case EROFS: return Fault::write_protected;
-    case ETXTBSY:
-    case EAGAIN:
-    case EBUSY: return Fault::sharing_violation;
-    case ENXIO:
-    case ENODEV: return Fault::no_such_unit;
-    case ENOMEDIUM: return Fault::drive_not_ready;
-    case EMEDIUMTYPE: return Fault::unknown_medium;
-    case ETIMEDOUT: return Fault::device_not_ready;
-    case EIO: return Fault::device_condition;
-    case ENOSPC:
-    case EDQUOT: return Fault::no_room;
-    default: return Fault::other;
-  }
-}
-
-Fault transfer_fault(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return Fault::disk_full;
-    case EIO: return Fault::write_fault;
-    case EROFS: return Fault::write_protected;
-    case EAGAIN: return Fault::sharing_violation;
-    case ENOMEDIUM: return Fault::drive_not_ready;
-    case ENXIO:
-    case ENODEV: return Fault::no_such_unit;
-    default: return Fault::access_denied;
-  }
+  const Fault fault = fault_of_open_errno(error);
+  if (fault == Fault::not_found && !is_directory(parent_of(path))) return Fault::path_not_found;
+  return fault;
 }
 
 int open_flags(Access access) {
@@ -183,7 +154,7 @@ Transferred PosixFileSystem::read(Handle handle, std::span<std::byte> into) {
     }
     if (got < 0) {
       if (errno == EAGAIN) break;  // a device with nothing to give
-      Fault fault = errno == EIO ? Fault::device_condition : transfer_fault(errno);
+      Fault fault = errno == EIO ? Fault::device_condition : fault_of_transfer_errno(errno);
       return {fault, total};
     }
     if (got == 0) break;
@@ -195,14 +166,14 @@ Transferred PosixFileSystem::read(Handle handle, std::span<std::byte> into) {
 Transferred PosixFileSystem::write(Handle handle, std::span<const std::byte> bytes) {
   if (bytes.empty()) {
     off_t here = ::lseek(handle, 0, SEEK_CUR);
-    if (here < 0 || ::ftruncate(handle, here) != 0) return {transfer_fault(errno), 0};
+    if (here < 0 || ::ftruncate(handle, here) != 0) return {fault_of_transfer_errno(errno), 0};
     return {};
   }
   std::size_t total = 0;
   while (total < bytes.size()) {
     ssize_t sent = ::write(handle, bytes.data() + total, bytes.size() - total);
     if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0) return {transfer_fault(errno), total};
+    if (sent < 0) return {fault_of_transfer_errno(errno), total};
     if (sent == 0) return {Fault::disk_full, total};
     total += static_cast<std::size_t>(sent);
   }
@@ -245,7 +216,7 @@ Fault PosixFileSystem::close(Handle handle) {
     terminal.handle = -1;
   }
   if (::close(handle) == 0 || errno == EINTR) return Fault::none;
-  return transfer_fault(errno);
+  return fault_of_transfer_errno(errno);
 }
 
 Opened PosixFileSystem::open_serial_port(int number) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 
 namespace vortalix {
@@ -25,8 +26,6 @@ std::size_t encode_utf8(char16_t c, char* out) {
   out[2] = static_cast<char>(0x80 | (c & 0x3F));
   return 3;
 }
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
 
 }  // namespace
 

@@ -11,14 +11,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ratio>
 #include <utility>
 
 namespace vortalix {
 namespace {
-
-// One tick of the tone timer: 2048 periods of the 1,193,180 Hz clock.
-using ToneTicks = std::chrono::duration<std::int64_t, std::ratio<2048, 1193180>>;
 
 constexpr int OPEN_FLAGS = O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 

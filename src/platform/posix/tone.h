@@ -48,10 +48,8 @@ class HostSpeaker final : public Speaker {
   void sound(const ToneStep& step) override;
   void quiet() override;
 
-  enum class Kind { silent, console, event };
-  Kind kind() const { return kind_; }
-
  private:
+  enum class Kind { silent, console, event };
   Kind kind_ = Kind::silent;
   int fd_ = -1;
 };

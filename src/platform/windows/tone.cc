@@ -10,8 +10,6 @@ namespace vortalix {
 
 namespace {
 
-constexpr std::uint64_t CLOCK_HZ = 1193180;
-constexpr std::uint64_t CLOCK_PER_TICK = 2048;
 constexpr std::uint8_t SILENT = 128;
 constexpr std::uint8_t HIGH = 128 + 48;
 constexpr std::uint8_t LOW = 128 - 48;
@@ -31,7 +29,8 @@ std::size_t render_tone(std::span<const ToneStep> steps, std::span<std::uint8_t>
   for (const ToneStep& step : steps) {
     ticks_so_far += step.ticks;
     // Step ends counted from the first step, so that rounding never adds up.
-    const std::uint64_t end_sample = ticks_so_far * CLOCK_PER_TICK * TONE_SAMPLE_RATE / CLOCK_HZ;
+    const std::uint64_t end_sample =
+        ticks_so_far * TONE_CLOCK_PERIODS_PER_TICK * TONE_SAMPLE_RATE / TONE_CLOCK_HZ;
     const std::size_t end =
         end_sample < samples.size() ? static_cast<std::size_t>(end_sample) : samples.size();
     for (std::size_t i = 0; filled < end; ++i, ++filled) {
