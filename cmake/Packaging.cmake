@@ -1,4 +1,5 @@
-# Installs the manual page and sets up CPack to build a Debian package.
+# Installs the batch command, the manual pages and the documents, and sets up
+# CPack to build a Debian package and an RPM package.
 #
 # Include it from the top-level CMakeLists.txt after the install() rule of the
 # vortalix executable:
@@ -8,48 +9,71 @@
 # Then, in the build directory:
 #
 #   cmake --build .
-#   cpack -G DEB        # or: cmake --build . --target package
+#   cpack -G DEB        # or -G RPM; cmake --build . --target package makes both
+#   cmake --build . --target uninstall   # removes what cmake --install put there
 #
-# The manual page is compressed with gzip at build time when gzip is found
+# The manual pages are compressed with gzip at build time when gzip is found
 # (with -n, so that the result does not depend on when it was built), and
 # installed uncompressed otherwise.
+#
+# What each package holds beyond the plain install is chosen by the
+# generator (cmake/CPackProject.cmake): the Debian files only in the .deb.
 
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 
-# --- Manual page -------------------------------------------------------------
+# --- The batch command and the manual pages ------------------------------
 
-cmake_path(SET VORTALIX_MAN_PAGE NORMALIZE
-  "${CMAKE_CURRENT_LIST_DIR}/../doc/vortalix.1")
+install(PROGRAMS "${PROJECT_SOURCE_DIR}/scripts/vortalix-convert-all"
+  DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
-find_program(VORTALIX_GZIP gzip DOC "gzip, used to compress the manual page")
+find_program(VORTALIX_GZIP gzip DOC "gzip, used to compress the manual pages")
 mark_as_advanced(VORTALIX_GZIP)
 
+# Each page's header names the package's version, which is checked here.
+foreach(page IN ITEMS vortalix.1 vortalix-convert-all.1)
+  set(source "${PROJECT_SOURCE_DIR}/doc/${page}")
+  file(STRINGS "${source}" header REGEX "^\\.TH ")
+  if(NOT header MATCHES " \"vortalix ${PROJECT_VERSION}\" ")
+    message(FATAL_ERROR "doc/${page}: its .TH line does not name \"vortalix "
+      "${PROJECT_VERSION}\", the version of CMakeLists.txt: ${header}")
+  endif()
+  if(VORTALIX_GZIP)
+    set(man_dir "${CMAKE_CURRENT_BINARY_DIR}/man")
+    # gzip replaces the copy by the compressed file; -n leaves out the name
+    # and time stamp of the copy.
+    add_custom_command(
+      OUTPUT "${man_dir}/${page}.gz"
+      COMMAND "${CMAKE_COMMAND}" -E make_directory "${man_dir}"
+      COMMAND "${CMAKE_COMMAND}" -E copy "${source}" "${man_dir}/${page}"
+      COMMAND "${VORTALIX_GZIP}" -9 -n -f "${man_dir}/${page}"
+      DEPENDS "${source}"
+      COMMENT "Compressing the manual page ${page}"
+      VERBATIM)
+    list(APPEND _vortalix_man_pages "${man_dir}/${page}.gz")
+  else()
+    list(APPEND _vortalix_man_pages "${source}")
+  endif()
+endforeach()
 if(VORTALIX_GZIP)
-  set(_vortalix_man_dir "${CMAKE_CURRENT_BINARY_DIR}/man")
-  set(_vortalix_man_gz "${_vortalix_man_dir}/vortalix.1.gz")
-  # gzip replaces the copy by the compressed file; -n leaves out the name and
-  # time stamp of the copy.
-  add_custom_command(
-    OUTPUT "${_vortalix_man_gz}"
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${_vortalix_man_dir}"
-    COMMAND "${CMAKE_COMMAND}" -E copy "${VORTALIX_MAN_PAGE}" "${_vortalix_man_dir}/vortalix.1"
-    COMMAND "${VORTALIX_GZIP}" -9 -n -f "${_vortalix_man_dir}/vortalix.1"
-    DEPENDS "${VORTALIX_MAN_PAGE}"
-    COMMENT "Compressing the manual page vortalix.1"
-    VERBATIM)
-  add_custom_target(vortalix_man ALL DEPENDS "${_vortalix_man_gz}")
-  install(FILES "${_vortalix_man_gz}"
-    DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  add_custom_target(vortalix_man ALL DEPENDS ${_vortalix_man_pages})
 else()
-  message(STATUS "gzip not found: the manual page is installed uncompressed")
-  install(FILES "${VORTALIX_MAN_PAGE}"
-    DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  message(STATUS "gzip not found: the manual pages are installed uncompressed")
 endif()
+install(FILES ${_vortalix_man_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
-# --- Debian package ----------------------------------------------------------
+# --- Uninstall ---------------------------------------------------------------
+# Removes the files that the last cmake --install of this build directory
+# wrote (install_manifest.txt), then the tool's own directories once empty.
+add_custom_target(uninstall
+  COMMAND "${CMAKE_COMMAND}" "-DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt"
+          -P "${CMAKE_CURRENT_LIST_DIR}/Uninstall.cmake"
+  COMMENT "Removing the files of install_manifest.txt"
+  VERBATIM)
 
-set(CPACK_GENERATOR DEB)
+# --- The packages ------------------------------------------------------------
+
+set(CPACK_GENERATOR DEB RPM)
 set(CPACK_PACKAGE_NAME vortalix)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "Vortalix developers")
@@ -85,11 +109,12 @@ endif()
 # says why).
 find_program(VORTALIX_DPKG_SHLIBDEPS dpkg-shlibdeps)
 mark_as_advanced(VORTALIX_DPKG_SHLIBDEPS)
+set(CPACK_VORTALIX_CROSS_DEPENDS OFF)
 if(CMAKE_CROSSCOMPILING)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_VORTALIX_CROSS_DEPENDS ON)
   set(CPACK_VORTALIX_READELF "${CMAKE_READELF}")
   set(CPACK_VORTALIX_BINARY "${PROJECT_BINARY_DIR}/vortalix")
-  set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/debian/cross-depends.cmake")
 elseif(VORTALIX_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
@@ -99,13 +124,43 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 endif()
 
-# --- What a Debian package holds beyond the install rules -------------------
-# The DEP-5 copyright file, changelog.Debian.gz, the lintian override of a
-# package built outside the archive (cmake/debian/lintian-overrides says
-# why), and the binary without its .comment and .note sections, as Debian
-# policy asks. They are added only to
-# the package (cpack sets VORTALIX_DEBIAN_PACKAGE for its own install), not
-# to a plain cmake --install.
+# --- RPM package (Fedora, openSUSE and the like) -----------------------------
+# Built by rpmbuild (Debian's package rpm): vortalix-VERSION-1.ARCH.rpm.
+# rpmbuild's own dependency finder reads the binary's needs (the C library).
+set(CPACK_RPM_PACKAGE_NAME vortalix)
+set(CPACK_RPM_PACKAGE_RELEASE 1)
+set(CPACK_RPM_PACKAGE_SUMMARY "Convert DSK floppy images into raw 720 KB disk images")
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_GROUP "Applications/File")
+set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(CPACK_RPM_PACKAGE_ARCHITECTURE aarch64)
+endif()
+# The binary is stripped by CPack already; rpmbuild's own post-install steps
+# would run the build machine's strip on it (wrong for a cross build) and add
+# /usr/lib/.build-id links that other packages' links can clash with.
+set(CPACK_RPM_SPEC_INSTALL_POST /bin/true)
+set(CPACK_RPM_SPEC_MORE_DEFINE
+  "%define _build_id_links none\n%define packager ${CPACK_PACKAGE_CONTACT}")
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+# The directories that belong to the file system, not to this package.
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+  /usr/share/licenses /usr/share/man /usr/share/man/man1)
+# The licence text is marked as one (rpm -q --licensefiles).
+set(CPACK_RPM_USER_FILELIST
+  "%license /usr/share/licenses/vortalix/LICENSE"
+  "%doc /usr/share/doc/vortalix/README.md")
+set(CPACK_RPM_CHANGELOG_FILE "${CMAKE_CURRENT_BINARY_DIR}/rpm/changelog")
+
+# --- What each package holds beyond the install rules -----------------------
+# The .deb: the DEP-5 copyright file, changelog.Debian.gz, the lintian
+# override of a package built outside the archive (cmake/debian/lintian-
+# overrides says why). The RPM: the licence under /usr/share/licenses. Both:
+# the binary without its .comment and .note sections, as Debian policy asks.
+# A plain cmake --install puts README.md and LICENSE in share/doc/vortalix.
+# cpack tells its install which generator it is for (VORTALIX_PACKAGE_GENERATOR,
+# cmake/CPackProject.cmake).
 
 # The one copy of the licence text is LICENSE; the copyright file takes its
 # permission notice, indented, blank lines written as " .".
@@ -122,22 +177,46 @@ set(_vortalix_debian_dir "${CMAKE_CURRENT_BINARY_DIR}/debian")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in"
   "${_vortalix_debian_dir}/copyright" @ONLY)
 
-# The changelog's newest entry has to name the package's version.
+# The changelog's newest entry has to name the package's version; the RPM's
+# changelog is that entry, in RPM's form.
 set(_vortalix_deb_version "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
-file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/debian/changelog" _vortalix_changelog_top LIMIT_COUNT 1)
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/debian/changelog" _vortalix_changelog)
+list(GET _vortalix_changelog 0 _vortalix_changelog_top)
 if(NOT _vortalix_changelog_top MATCHES "^vortalix \\(${_vortalix_deb_version}\\) ")
   message(FATAL_ERROR "cmake/debian/changelog does not begin with version "
-    "${_vortalix_deb_version}: add an entry for it")
+    "${_vortalix_deb_version}, the version of CMakeLists.txt: add an entry for it")
 endif()
+set(_vortalix_rpm_changes "")
+set(_vortalix_rpm_author "")
+foreach(line IN LISTS _vortalix_changelog)
+  if(line MATCHES "^ -- (.+)  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
+    # " -- NAME <MAIL>  Thu, 24 Dec 2026 ..." ends the newest entry.
+    string(REGEX REPLACE "^ -- (.+)  ([A-Z][a-z][a-z]), 0?([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) .*"
+      "* \\2 \\4 \\3 \\5 \\1 - ${_vortalix_deb_version}" _vortalix_rpm_author "${line}")
+    break()
+  elseif(line MATCHES "^  \\* (.*)")
+    string(APPEND _vortalix_rpm_changes "- ${CMAKE_MATCH_1}\n")
+  elseif(line MATCHES "^    (.*)")
+    string(APPEND _vortalix_rpm_changes "  ${CMAKE_MATCH_1}\n")
+  endif()
+endforeach()
+if(_vortalix_rpm_author STREQUAL "" OR _vortalix_rpm_changes STREQUAL "")
+  message(FATAL_ERROR "cmake/debian/changelog: no trailer line ( -- NAME  DATE) "
+    "or no change in its newest entry")
+endif()
+file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/rpm/changelog"
+  "${_vortalix_rpm_author}\n${_vortalix_rpm_changes}")
 
-set(CPACK_CUSTOM_INSTALL_VARIABLES VORTALIX_DEBIAN_PACKAGE=ON)
 # file(INSTALL) with fixed permissions: the copies must not take the
 # source tree's, which follow the umask of whoever checked it out. It adds
 # DESTDIR itself; the commands run after it are given the whole path.
 install(CODE "
-  if(VORTALIX_DEBIAN_PACKAGE)
-    set(mode PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-    set(doc \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/doc/vortalix\")
+  set(mode PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  set(doc \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/doc/vortalix\")
+  file(INSTALL \"${PROJECT_SOURCE_DIR}/README.md\" DESTINATION \"\${doc}\" \${mode})
+  if(NOT DEFINED VORTALIX_PACKAGE_GENERATOR)
+    file(INSTALL \"${PROJECT_SOURCE_DIR}/LICENSE\" DESTINATION \"\${doc}\" \${mode})
+  elseif(VORTALIX_PACKAGE_GENERATOR STREQUAL \"DEB\")
     file(INSTALL \"${_vortalix_debian_dir}/copyright\" DESTINATION \"\${doc}\" \${mode})
     file(INSTALL \"${CMAKE_CURRENT_LIST_DIR}/debian/changelog\" DESTINATION \"\${doc}\"
       RENAME changelog.Debian \${mode})
@@ -146,9 +225,21 @@ install(CODE "
     file(INSTALL \"${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides\"
       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/lintian/overrides\"
       RENAME vortalix \${mode})
+  elseif(VORTALIX_PACKAGE_GENERATOR STREQUAL \"RPM\")
+    file(INSTALL \"${PROJECT_SOURCE_DIR}/LICENSE\"
+      DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/licenses/vortalix\" \${mode})
+  endif()
+  if(DEFINED VORTALIX_PACKAGE_GENERATOR)
     execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
       \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vortalix\"
       COMMAND_ERROR_IS_FATAL ANY)
   endif()")
+
+# Per generator: what its install holds, and the cross build's Depends line.
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/CPackProject.cmake")
+# Every package's files and directories get fixed modes whatever the umask
+# of the build, and the .deb's own members too (cmake/PackageModes.cmake).
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/PackageModes.cmake")
+set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/PackageModes.cmake")
 
 include(CPack)

@@ -1,6 +1,6 @@
-# CPack project file of a cross build: states the package's Depends line from
-# the built binary. dpkg-shlibdeps only knows the libraries of dpkg's own
-# architectures, and installing the target's C library as a dpkg package
+# Read by cmake/CPackProject.cmake for the .deb of a cross build: states its
+# Depends line from the built binary. dpkg-shlibdeps only knows the
+# libraries of dpkg's own architectures, and installing the target's C library as a dpkg package
 # (libc6:arm64) puts it in the machine's loader cache, where qemu -L then
 # pairs the cross loader with that other build of the C library.
 #
@@ -9,7 +9,7 @@
 # loader enforces anyway. Any other library, as with the shared C++ runtime,
 # needs the Depends line from the packager (CPACK_DEBIAN_PACKAGE_DEPENDS).
 
-if(NOT CPACK_GENERATOR STREQUAL "DEB" OR CPACK_DEBIAN_PACKAGE_DEPENDS)
+if(CPACK_DEBIAN_PACKAGE_DEPENDS)
   return()
 endif()
 

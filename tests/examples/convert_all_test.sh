@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Runs examples/convert-all.sh on directories that hold mixed-case names, a
+# Runs the batch command vortalix-convert-all on directories that hold mixed-case names, a
 # long name, a directory named like an image, a pair that collides by case
 # and three names that collide once cut to eight characters, a raw image from an
 # earlier run and an image in a subdirectory, and compares its whole report
 # and the files it leaves.
 #
-# Usage: convert_all_test.sh VORTALIX-BINARY SOURCE-DIRECTORY
+# Usage: convert_all_test.sh VORTALIX-BINARY SOURCE-DIRECTORY [COMMAND]
+# COMMAND is the batch command to run, by default the source tree's
+# scripts/vortalix-convert-all; an installed one is tested by naming it. An
+# empty VORTALIX-BINARY leaves VORTALIX unset, so that the command finds its
+# tool itself (beside it, or on the PATH), as a user's call does.
 # VORTALIX_LAUNCHER, when set, is put in front of the binary (words split at
 # blanks), for a tool built for another machine.
 set -euo pipefail
 binary=$1
 source_dir=$2
+command=${3:-$source_dir/scripts/vortalix-convert-all}
 sample=$source_dir/examples/SAMPLE.DSK
 raw_sample=$source_dir/examples/SAMPLE.IMG
 
@@ -18,12 +23,22 @@ work=$(mktemp -d)
 trap 'rm -rf -- "$work"' EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
+[[ -x $command ]] || fail "$command is not an executable command"
 tool=$binary
-if [[ -n ${VORTALIX_LAUNCHER:-} ]]; then
+if [[ -n $binary && -n ${VORTALIX_LAUNCHER:-} ]]; then
   tool=$work/launch-vortalix
   printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$VORTALIX_LAUNCHER" "$binary" >"$tool"
   chmod +x "$tool"
 fi
+
+# The command as called: with VORTALIX naming the tool, or without it.
+convert_all() {
+  if [[ -n $tool ]]; then
+    VORTALIX=$tool "$command" "$@"
+  else
+    (unset VORTALIX; "$command" "$@")
+  fi
+}
 
 cd "$work"
 mkdir images more more/sub images/X.DSK long
@@ -36,7 +51,7 @@ echo 'not a disk' >images/notes.txt
 echo 'an earlier raw image' >images/OLD.720
 
 status=0
-report=$(VORTALIX=$tool "$source_dir/examples/convert-all.sh" images more/ long) || status=$?
+report=$(convert_all images more/ long) || status=$?
 
 expected='images/Demo.Dsk -> images/Demo.720
 images/GAME.DSK and images/game.dsk: not converted, both would write GAME.720
@@ -68,12 +83,18 @@ done
 
 # A second run replaces the raw images of the first one and says so.
 status=0
-report=$(VORTALIX=$tool "$source_dir/examples/convert-all.sh" more) || status=$?
+report=$(convert_all more) || status=$?
 [[ $report == 'more/disk1.DSK -> more/disk1.720, replacing the raw image of an earlier run
 1 converted, 0 failed, 0 not converted' ]] || fail "second run reported: $report"
 (( status == 0 )) || fail "second run: exit status $status, expected 0"
 # Images that are left alone make the run fail too.
 status=0
-VORTALIX=$tool "$source_dir/examples/convert-all.sh" long >/dev/null || status=$?
+convert_all long >/dev/null || status=$?
 (( status == 1 )) || fail "a run that converts nothing: exit status $status, expected 1"
-echo "convert-all.sh: report and files as expected"
+# A call without directories is a wrong call: status 2 and the usage line
+# naming the command as it was called.
+status=0
+usage=$(convert_all 2>&1 >/dev/null) || status=$?
+(( status == 2 )) || fail "a call without directories: exit status $status, expected 2"
+[[ $usage == "usage: ${command##*/} DIRECTORY..." ]] || fail "usage line: $usage"
+echo "$command: report and files as expected"
