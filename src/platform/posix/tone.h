@@ -19,8 +19,8 @@ namespace vortalix {
 class Speaker {
  public:
   virtual ~Speaker() = default;
-  // A square wave of step.frequency_hz (step.divisor of the 1,193,180 Hz
-  // clock) until the next call.
+  // A square wave of step.frequency_hz (step.divisor of the tone clock)
+  // until the next call.
   virtual void sound(const ToneStep& step) = 0;
   virtual void quiet() = 0;
 };
