@@ -82,9 +82,9 @@ struct InputSearch {
 bool try_input_device(void* context, const char* name) {
   auto& search = *static_cast<InputSearch*>(context);
   if (std::strncmp(name, INPUT_DEVICE_PREFIX, std::strlen(INPUT_DEVICE_PREFIX)) != 0) return false;
-  // A directory entry's name is at most 255 bytes.
   char path[300];
-  std::snprintf(path, sizeof path, "%s/%s", INPUT_DIRECTORY, name);
+  // A directory entry's name is at most 255 bytes: the path is never cut.
+  static_cast<void>(std::snprintf(path, sizeof path, "%s/%s", INPUT_DIRECTORY, name));
   search.fd = open_event_speaker(search.devices, path);
   return search.fd >= 0;
 }
