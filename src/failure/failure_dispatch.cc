@@ -21,7 +21,8 @@ void install_failure_handler(Run& run, FailureHandler handler) { run.failure.han
 
 void raise_failure(Run& run, ErrorNumber number, CallerPlace caller) {
   if (run.failure.ending) {
-    // The run is ending already: only the rest of its end is left to do.
+    // The run is ending already, in the handler or after it: the failure is
+    // reported at once, and only the rest of the end is left to do.
     report_late_failure(run, number, caller);
   } else {
     record(run.failure, number, caller);
@@ -39,7 +40,6 @@ void report_failure(Run& run) {
   FailureState& state = run.failure;
   if (state.current == error::none || state.current == error::stop_requested) return;
   if (handler_takes_failure(state)) {
-    state.active = true;
     state.handler(run);
   } else {
     write_fallback_report(run);
@@ -49,7 +49,7 @@ void report_failure(Run& run) {
 ErrorNumber current_error_number(const Run& run) { return run.failure.current; }
 
 bool handler_takes_failure(const FailureState& state) {
-  return state.handler != nullptr && !state.active && is_step_failure(state.current);
+  return state.handler != nullptr && is_step_failure(state.current);
 }
 
 FailurePlace failure_place(CallerPlace caller) {

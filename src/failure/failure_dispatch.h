@@ -25,14 +25,16 @@ void install_failure_handler(Run& run, FailureHandler handler);
 // recorded and reported at once, and the end of the run goes on.
 void report_late_failure(Run& run, ErrorNumber number, CallerPlace caller = CallerPlace::here());
 
-// The failure that ends the run, told once: the installed handler takes it
-// when it can, the fallback report otherwise. A stop is told nothing.
+// The failure that ends the run, told once, by the end of the run: the
+// installed handler takes it when it can, the fallback report otherwise. A
+// stop is told nothing.
 void report_failure(Run& run);
 
 ErrorNumber current_error_number(const Run& run);
 
-// The handler takes the run's failure: installed, not entered before, and a
-// step's number.
+// The handler takes the run's failure: installed, and a step's number. Only
+// the one telling of the failure asks, so the handler is entered once at
+// most.
 bool handler_takes_failure(const FailureState& state);
 
 FailurePlace failure_place(CallerPlace caller);

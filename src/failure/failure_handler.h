@@ -12,8 +12,9 @@ struct Run;
 // The message for an error number, tested in the handler's fixed order.
 std::string_view failure_message(ErrorNumber number);
 
-// Installed before the banner and entered once, with the handler active.
-// The run ends as soon as it is done: the end of the run comes next.
+// Installed before the banner and entered once at most, when the end of the
+// run tells the failure. The run ends as soon as it is done: the rest of the
+// end of the run comes next.
 void failure_handler(Run& run);
 
 }  // namespace vortalix

@@ -9,7 +9,7 @@ namespace vortalix {
 
 struct Run;
 
-// Entered with the handler active, once; the run ends when it is done.
+// Entered once at most, by the end of the run; the run ends when it is done.
 using FailureHandler = void (*)(Run&);
 
 // Where in the tool a failing step was called from: a number for the source
@@ -21,10 +21,12 @@ struct FailurePlace {
 
 struct FailureState {
   FailureHandler handler = nullptr;  // installed once, never cleared
-  bool active = false;               // set on entry to the handler, for good
-  bool ending = false;               // the end of the run is under way
-  bool fallback_reported = false;    // the end of the run asks for a key
-  bool stopped = false;              // a stop signal ended the key's wait
+  // The end of the run is under way, set for good before the handler is
+  // entered: every failure from then on, in the handler or after it, gets
+  // the fallback report.
+  bool ending = false;
+  bool fallback_reported = false;  // the end of the run asks for a key
+  bool stopped = false;            // a stop signal ended the key's wait
   ErrorNumber current = error::none;
   ErrorNumber first = error::none;  // the failure that ends the run
   FailurePlace place;

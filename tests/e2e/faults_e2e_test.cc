@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -635,31 +637,44 @@ std::vector<TracedCall> calls_of(const std::string& trace) {
 
 bool strace_installed() { return run_command({"strace", "-V"}, {}).exit_status == 0; }
 
+// The tool with these arguments under strace, which writes the calls named
+// (strace's -e trace=) of every thread of the tool to trace.
+std::vector<std::string> traced_tool(const std::string& trace, const std::string& calls,
+                                     const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {"strace", "-f", "-qq", "-o", trace, "-e", "trace=" + calls};
+  const std::vector<std::string> tool = tool_command();
+  command.insert(command.end(), tool.begin(), tool.end());
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
+}
+
+// In the child: LeakSanitizer cannot work under ptrace; a sanitizer build
+// checks leaks in every other run.
+void without_leak_checks() {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+}
+
+// The result of a traced call, as strace writes it after "= ".
+std::string result_of(const TracedCall& call) {
+  std::string result = call.line.substr(call.line.rfind("= ") + 2);
+  return result.substr(0, result.find(' '));
+}
+
 TEST(FullDisk, TheRawImageIsClosedBeforeTheToneAndTheMessage) {
   SKIP_UNDER_A_LAUNCHER("a file size limit and a trace of the tool's process");
   if (!strace_installed())
     SKIP_FOR_A_MISSING_TOOL("strace is not installed: apt-get install strace");
   TempDir dir;
   write_file(dir / "GAME.DSK", patterned_dsk_image());
-  std::vector<std::string> command = {"strace",
-                                      "-f",
-                                      "-qq",
-                                      "-o",
-                                      dir / "trace",
-                                      "-e",
-                                      "trace=openat,write,close,clone,clone3,ioctl"};
-  const std::vector<std::string> tool = tool_command();
-  command.insert(command.end(), tool.begin(), tool.end());
-  command.push_back("GAME.DSK");
+  const std::vector<std::string> command =
+      traced_tool(dir / "trace", "openat,write,close,clone,clone3,ioctl", {"GAME.DSK"});
   ToolOptions options;
   options.working_directory = dir.path();
   const auto limit = file_size_limit(429999);
   options.before_exec = [limit] {
     limit();
-    // LeakSanitizer cannot work under ptrace; a sanitizer build checks leaks
-    // in every other run.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+    without_leak_checks();
   };
 
   const ToolResult result = run_command(command, options);
@@ -672,8 +687,7 @@ TEST(FullDisk, TheRawImageIsClosedBeforeTheToneAndTheMessage) {
   for (std::size_t i = 0; i < calls.size(); ++i) {
     const std::string& line = calls[i].line;
     if (calls[i].name == "openat" && line.find("/GAME.720\"") != std::string::npos) {
-      raw_fd = line.substr(line.rfind("= ") + 2);
-      raw_fd = raw_fd.substr(0, raw_fd.find(' '));
+      raw_fd = result_of(calls[i]);
     }
     if (!raw_fd.empty() && calls[i].name == "write" &&
         line.find("(" + raw_fd + ",") != std::string::npos &&
@@ -693,6 +707,88 @@ TEST(FullDisk, TheRawImageIsClosedBeforeTheToneAndTheMessage) {
   ASSERT_LT(next, calls.size());
   EXPECT_NE(calls[next].line.find("close(" + raw_fd + ")"), std::string::npos)
       << "after the short write: " << calls[next].line;
+}
+
+// ---------------------------------------------------------------------------
+// Every descriptor the tool opens on the run's files is closed again before
+// it exits: an open that the host refuses after the fact (root meets the
+// read-only mark only once the file is open; a directory opens for reading)
+// at once, the images that the run keeps at its end. strace shows each open
+// and close; an open of the DSK image or the raw image that no close of its
+// descriptor follows is a descriptor left behind.
+
+struct DescriptorCase {
+  const char* what;
+  bool as_root;  // the case is only itself for root
+  std::function<void(const TempDir&)> arrange;
+  int exit_status;
+  std::string output;
+  int dsk_image_opens;  // the opens of GAME.DSK that the host granted
+};
+
+bool names_a_run_file(const std::string& line) {
+  for (const char* name : {"GAME.DSK\"", "GAME.720\""})
+    if (line.find("/" + std::string(name)) != std::string::npos ||
+        line.find("(AT_FDCWD, \"" + std::string(name)) != std::string::npos)
+      return true;
+  return false;
+}
+
+TEST(Descriptors, EveryOpenOfTheRunsFilesIsClosedRefusedOrNot) {
+  SKIP_UNDER_A_LAUNCHER("a trace of the tool's process");
+  if (!strace_installed())
+    SKIP_FOR_A_MISSING_TOOL("strace is not installed: apt-get install strace");
+  const DescriptorCase cases[] = {
+      // The existence check's open, then read and write and write only are
+      // opened and refused by the mark; read only is kept.
+      {"an image marked read-only, for root", true,
+       [](const TempDir& dir) {
+         write_file(dir / "GAME.DSK", patterned_dsk_image());
+         ASSERT_EQ(::chmod((dir / "GAME.DSK").c_str(), 0444), 0);
+       },
+       0, CONVERSION_BYTES, 4},
+      // The existence check opens it for reading, then refuses it.
+      {"a directory named as the image", false,
+       [](const TempDir& dir) { fs::create_directory(dir / "GAME.DSK"); }, 75,
+       failure_output(UNDOCUMENTED), 1},
+      {"an image open to writing", false,
+       [](const TempDir& dir) { write_file(dir / "GAME.DSK", patterned_dsk_image()); }, 0,
+       CONVERSION_BYTES, 2},
+  };
+  for (const DescriptorCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.as_root && ::geteuid() != 0) {
+      std::cout << "not run without root: " << c.what << "\n";
+      continue;
+    }
+    TempDir dir;
+    TempDir trace_dir;
+    c.arrange(dir);
+    ToolOptions options;
+    options.working_directory = dir.path();
+    options.before_exec = without_leak_checks;
+
+    const ToolResult result =
+        run_command(traced_tool(trace_dir / "trace", "openat,close", {"GAME.DSK"}), options);
+
+    ASSERT_EQ(result.exit_status, c.exit_status) << result.errors;
+    EXPECT_EQ(result.output, c.output);
+    std::map<std::string, std::string> open;  // descriptor: its open
+    int dsk_image_opens = 0;
+    for (const TracedCall& call : calls_of(read_file(trace_dir / "trace"))) {
+      const std::string fd = result_of(call);
+      if (call.name == "openat" && names_a_run_file(call.line) && !fd.starts_with("-")) {
+        EXPECT_FALSE(open.contains(fd)) << "opened twice: " << call.line;
+        open[fd] = call.line;
+        if (call.line.find("GAME.DSK\"") != std::string::npos) ++dsk_image_opens;
+      } else if (call.name == "close") {
+        const std::size_t from = call.line.find('(') + 1;
+        open.erase(call.line.substr(from, call.line.find(')', from) - from));
+      }
+    }
+    EXPECT_EQ(dsk_image_opens, c.dsk_image_opens);
+    for (const auto& [fd, line] : open) ADD_FAILURE() << "never closed: " << line;
+  }
 }
 
 }  // namespace

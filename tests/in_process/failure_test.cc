@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -121,6 +122,31 @@ TEST(FallbackReport, NamesTheConditionTheModuleAndThePlace) {
        "0A0B:0C0D\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(FallbackReport(c.number, c.place).text(), c.text);
+}
+
+// The place is the caller's file by its base name, and the line: the same
+// wherever the tool was built, so that two builds of the same sources
+// report the same address.
+TEST(FailurePlace, IsTheSameForTheSameFileInAnyDirectory) {
+  struct Case {
+    const char* file;
+    unsigned line;
+    std::uint16_t segment;
+    std::uint16_t offset;
+  } const cases[] = {
+      {"file_open.cc", 42, 0xD243, 42},
+      {"/home/builder/vortalix/src/convert/file_open.cc", 42, 0xD243, 42},
+      {"/tmp/build-2/src/convert/file_open.cc", 42, 0xD243, 42},
+      {"..\\src\\convert\\file_open.cc", 42, 0xD243, 42},
+      {"C:\\work/src\\convert/file_open.cc", 7, 0xD243, 7},
+      {"src/driver/run_end.cc", 19, 0x34AF, 19},
+      {"/usr/src/vortalix/src/driver/run_end.cc", 65535, 0x34AF, 65535},
+  };
+  for (const Case& c : cases) {
+    const FailurePlace place = failure_place(CallerPlace{c.file, c.line});
+    EXPECT_EQ(place.segment, c.segment) << c.file;
+    EXPECT_EQ(place.offset, c.offset) << c.file;
+  }
 }
 
 // ---- Through whole runs -------------------------------------------------

@@ -177,6 +177,14 @@ std::vector<Row> make_rows() {
          h.files.fail(Operation::set_raw_mode, 1, Fault::other);
        },
        "GAME.DSK", 57, UNDOCUMENTED, RawImage::absent},
+      // COM1: whose line settings cannot be set: refused at the existence
+      // check, before the port's second open could find it already open.
+      {"serial_port_whose_line_settings_cannot_be_set",
+       [](FakeHost& h) {
+         h.files.serial_ports = {"/dev/ttyS0"};
+         h.files.fail(Operation::set_raw_mode, 1, Fault::other);
+       },
+       "COM1:", 57, UNDOCUMENTED, RawImage::absent, 0, "", "/work/COM1:.720"},
 
       // 61: the disk fills up; what fit stays.
       {"disk_full_at_the_first_block", [](FakeHost& h) { h.files.space_left = 0; },

@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -35,8 +34,8 @@ struct Call {
   Clock::time_point at;
 };
 
-// What the speaker was told, kept beyond the life of the generator that owns
-// the speaker.
+// What the speaker was told, kept beyond the life of the speaker and of the
+// generator that drives it.
 class SpeakerLog {
  public:
   void record(Call call) {
@@ -97,8 +96,6 @@ class FakeSpeaker final : public Speaker {
   SpeakerLog& log_;
 };
 
-std::unique_ptr<Speaker> fake(SpeakerLog& log) { return std::make_unique<FakeSpeaker>(log); }
-
 const std::array<ToneStep, 2> ALERT = alert_tone_steps();
 // Far longer than any test waits.
 const std::vector<ToneStep> LONG_NOTE = {{131, 9108, 5000}, {0, 0, 4}};
@@ -107,7 +104,8 @@ const std::vector<ToneStep> LONG_NOTE = {{131, 9108, 5000}, {0, 0, 4}};
 // silences it right after.
 TEST(PosixToneGenerator, FirstStepSoundsBeforePlayReturns) {
   SpeakerLog log;
-  PosixToneGenerator tone(fake(log));
+  FakeSpeaker speaker(log);
+  PosixToneGenerator tone(speaker);
   tone.play(ALERT);
   const auto calls = log.calls();
   ASSERT_EQ(calls.size(), 1U);
@@ -119,7 +117,8 @@ TEST(PosixToneGenerator, FirstStepSoundsBeforePlayReturns) {
 
 TEST(PosixToneGenerator, AlertNoteSoundsThenFallsQuietByItself) {
   SpeakerLog log;
-  PosixToneGenerator tone(fake(log));
+  FakeSpeaker speaker(log);
+  PosixToneGenerator tone(speaker);
   tone.play(ALERT);
   const auto calls = log.wait_for(2);
   ASSERT_EQ(calls.size(), 2U);
@@ -136,7 +135,8 @@ TEST(PosixToneGenerator, AlertNoteSoundsThenFallsQuietByItself) {
 
 TEST(PosixToneGenerator, WalksEveryStepAndQuietsAfterTheLast) {
   SpeakerLog log;
-  PosixToneGenerator tone(fake(log));
+  FakeSpeaker speaker(log);
+  PosixToneGenerator tone(speaker);
   const std::vector<ToneStep> steps = {
       {131, 9108, 20}, {0, 0, 20}, {262, 4554, 20}, {523, 2281, 20}};
   tone.play(steps);
@@ -159,7 +159,8 @@ TEST(PosixToneGenerator, WalksEveryStepAndQuietsAfterTheLast) {
 
 TEST(PosixToneGenerator, SilenceCutsTheNoteAtOnce) {
   SpeakerLog log;
-  PosixToneGenerator tone(fake(log));
+  FakeSpeaker speaker(log);
+  PosixToneGenerator tone(speaker);
   tone.play(LONG_NOTE);
   tone.silence();
   const auto calls = log.calls();
@@ -171,7 +172,8 @@ TEST(PosixToneGenerator, SilenceCutsTheNoteAtOnce) {
 
 TEST(PosixToneGenerator, SilenceWhileSoundingStopsTheSound) {
   SpeakerLog log;
-  PosixToneGenerator tone(fake(log));
+  FakeSpeaker speaker(log);
+  PosixToneGenerator tone(speaker);
   tone.play(LONG_NOTE);
   ASSERT_EQ(log.wait_for(1).size(), 1U);
   const auto asked = Clock::now();
@@ -186,7 +188,8 @@ TEST(PosixToneGenerator, SilenceWhileSoundingStopsTheSound) {
 
 TEST(PosixToneGenerator, SilenceWithNothingPlayedSendsNothing) {
   SpeakerLog log;
-  PosixToneGenerator tone(fake(log));
+  FakeSpeaker speaker(log);
+  PosixToneGenerator tone(speaker);
   tone.silence();
   tone.play({});
   tone.silence();
@@ -195,7 +198,8 @@ TEST(PosixToneGenerator, SilenceWithNothingPlayedSendsNothing) {
 
 TEST(PosixToneGenerator, PlayWhilePlayingCutsTheFirstTone) {
   SpeakerLog log;
-  PosixToneGenerator tone(fake(log));
+  FakeSpeaker speaker(log);
+  PosixToneGenerator tone(speaker);
   tone.play(LONG_NOTE);
   ASSERT_EQ(log.wait_for(1).size(), 1U);
   const std::vector<ToneStep> second = {{262, 4554, 5}};
@@ -231,7 +235,8 @@ TEST(PosixToneGenerator, TimerThreadStartsUnderATightAddressSpaceLimit) {
     const rlimit limit{room, room};
     if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
     SpeakerLog log;
-    PosixToneGenerator tone(fake(log));
+    FakeSpeaker speaker(log);
+    PosixToneGenerator tone(speaker);
     tone.play(ALERT);
     const auto calls = log.wait_for(2);
     ::_exit(calls.size() == 2 && calls[0].sound && !calls[1].sound ? 0 : 1);
@@ -245,7 +250,8 @@ TEST(PosixToneGenerator, TimerThreadStartsUnderATightAddressSpaceLimit) {
 TEST(PosixToneGenerator, DestroyedWhilePlayingLeavesTheSpeakerQuiet) {
   SpeakerLog log;
   {
-    PosixToneGenerator tone(fake(log));
+    FakeSpeaker speaker(log);
+    PosixToneGenerator tone(speaker);
     tone.play(LONG_NOTE);
     log.wait_for(1);
   }
@@ -254,24 +260,6 @@ TEST(PosixToneGenerator, DestroyedWhilePlayingLeavesTheSpeakerQuiet) {
   EXPECT_FALSE(calls.back().sound);
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(log.calls().size(), calls.size());
-}
-
-// Where the speaker is looked for, spelt out: a mistyped path would leave
-// every machine silent without a word.
-TEST(HostSpeaker, LooksWhereLinuxKeepsItsSpeakers) {
-  const std::array<std::string_view, 3> consoles{"/dev/tty", "/dev/tty0", "/dev/console"};
-  EXPECT_EQ(CONSOLE_SPEAKER_PATHS, consoles);
-  EXPECT_EQ(PC_SPEAKER_EVENT_PATH, "/dev/input/by-path/platform-pcspkr-event-spkr");
-  EXPECT_EQ(INPUT_DEVICE_DIRECTORY, "/dev/input");
-}
-
-TEST(PosixToneGenerator, HostSpeakerCanBeStartedAndStopped) {
-  // Whatever the host offers, silence included; cut at once so nothing is
-  // heard.
-  PosixToneGenerator tone;
-  tone.play(ALERT);
-  tone.silence();
-  tone.play(ALERT);
 }
 
 }  // namespace

@@ -369,6 +369,14 @@ class ShellOnTmux {
     run_command(tmux_ + " send-keys -t run -l " + shell_quoted(text));
   }
   void press(const std::string& key) { run_command(tmux_ + " send-keys -t run " + key); }
+  // The key, then the text 20 ms later, timed by the tmux server itself: the
+  // two reach the terminal in writes of their own, as a key's bytes may
+  // when a line or a multiplexer splits them, well within the 50 ms that
+  // the rest of a key is waited for.
+  void press_then_type(const std::string& key, const std::string& text) {
+    run_command(tmux_ + " send-keys -t run " + key +
+                " \\; run-shell -d 0.02 \\; send-keys -t run -l " + shell_quoted(text));
+  }
   void enter(const std::string& command) {
     type(command);
     press("Enter");
@@ -461,16 +469,18 @@ enum class Step {
   wait_stopped,     // the shell's prompt is back while the run is stopped
   echo_is_off,      // the run's settings are on the terminal now
   settings_as_before,
-  type,     // text typed
-  press,    // a key by its tmux name
-  kill,     // a signal sent to the tool's process
-  command,  // a command line typed at the shell's prompt
+  type,             // text typed
+  press,            // a key by its tmux name
+  press_then_type,  // a key by its tmux name, then more text apart from it
+  kill,             // a signal sent to the tool's process
+  command,          // a command line typed at the shell's prompt
 };
 
 struct Action {
   Step step;
   std::string text = {};
   int signal = 0;
+  std::string then_text = {};  // press_then_type: the text after the key
 };
 
 struct Case {
@@ -575,6 +585,14 @@ const std::vector<Case> CASES = {
     {.name = "FallbackReportTakesTheWholeOfAnArrowKey",
      .launch = Launch::fallback,
      .actions = {{Step::wait_key_prompt}, press("Up")},
+     .exit_status = 57,
+     .screen_shows = {"Disk full in line No line number", "Hit any key to return to system"},
+     .screen_lacks = {"[A"}},
+    // ESC in one read, "[A" in the next: the rest of the key is taken with
+    // it, and nothing of it reaches the shell.
+    {.name = "FallbackReportTakesAnArrowKeyWhoseBytesComeApart",
+     .launch = Launch::fallback,
+     .actions = {{Step::wait_key_prompt}, {Step::press_then_type, "Escape", 0, "[A"}},
      .exit_status = 57,
      .screen_shows = {"Disk full in line No line number", "Hit any key to return to system"},
      .screen_lacks = {"[A"}},
@@ -751,6 +769,7 @@ TEST_P(TerminalLife, SettingsAsBeforeAndTheScreenAsItShould) {
       case Step::settings_as_before: EXPECT_EQ(shell.settings_now(), before + "\n"); break;
       case Step::type: shell.type(action.text); break;
       case Step::press: shell.press(action.text); break;
+      case Step::press_then_type: shell.press_then_type(action.text, action.then_text); break;
       case Step::kill: {
         const pid_t tool = shell.tool_process();
         ASSERT_NE(tool, 0);

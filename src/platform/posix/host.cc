@@ -11,6 +11,7 @@
 #include "platform/heap_memory.h"
 #include "platform/posix/console.h"
 #include "platform/posix/file_system.h"
+#include "platform/posix/linux_speaker.h"
 #include "platform/posix/session.h"
 #include "platform/posix/tone.h"
 
@@ -22,8 +23,10 @@ namespace {
 // a write past the file-size limit is a full disk, and a closed standard
 // output only loses text.
 void ignore_write_signals() {
-  std::signal(SIGXFSZ, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
+  // Refused only for a signal that cannot be caught, which these two are
+  // not: the old disposition is not needed, the run never restores it.
+  static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
+  static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 }
 
 // The run ignores the break key and puts its old handling back at its end,
@@ -32,8 +35,10 @@ void ignore_write_signals() {
 // of killing a run that has done its work.
 void block_break_signal() {
   sigset_t break_signal;
-  sigemptyset(&break_signal);
-  sigaddset(&break_signal, SIGINT);
+  // Both fail only for a signal number that does not exist.
+  static_cast<void>(sigemptyset(&break_signal));
+  static_cast<void>(sigaddset(&break_signal, SIGINT));
+  // Fails only for an unknown "how": SIG_BLOCK is known.
   static_cast<void>(::pthread_sigmask(SIG_BLOCK, &break_signal, nullptr));
 }
 
@@ -43,7 +48,8 @@ void block_break_signal() {
 void occupy_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // open() takes the lowest free descriptor, which is this one.
+    // open() takes the lowest free descriptor, which is this one. Where even
+    // /dev/null cannot be opened the descriptor stays free, as it was.
     static_cast<void>(::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY));
   }
 }
@@ -57,7 +63,8 @@ void run_on_host(int argc, char** argv, Program program) {
 
   PosixConsole console;
   PosixFileSystem files;
-  PosixToneGenerator tone;
+  LinuxSpeaker speaker;
+  PosixToneGenerator tone(speaker);
   PosixSession session;
   HeapMemory memory;
   const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0),

@@ -59,7 +59,8 @@ TerminalCharset TerminalCharset::converted_to(const char* codeset) {
       std::size_t in_left = encode_utf8(cp437_character(b), utf8);
       char* out = glyph.bytes.data();
       std::size_t out_left = glyph.bytes.size();
-      ::iconv(conversion, nullptr, nullptr, nullptr, nullptr);  // initial state
+      // Back to the initial state, which cannot fail.
+      static_cast<void>(::iconv(conversion, nullptr, nullptr, nullptr, nullptr));
       if (::iconv(conversion, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1) &&
           in_left == 0 &&
           ::iconv(conversion, nullptr, nullptr, &out, &out_left) != static_cast<std::size_t>(-1))
@@ -72,7 +73,8 @@ TerminalCharset TerminalCharset::converted_to(const char* codeset) {
       glyph.length = 1;
     }
   }
-  if (conversion != reinterpret_cast<iconv_t>(-1)) ::iconv_close(conversion);
+  // The table is built; a conversion that does not close loses nothing of it.
+  if (conversion != reinterpret_cast<iconv_t>(-1)) static_cast<void>(::iconv_close(conversion));
   return charset;
 }
 

@@ -21,7 +21,9 @@ bool names_a_directory_entry(const std::wstring& name) {
   WIN32_FIND_DATAW entry;
   HANDLE search = ::FindFirstFileW(name.c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return false;
-  ::FindClose(search);
+  // The search only answered whether the entry is there; its close adds
+  // nothing to that.
+  static_cast<void>(::FindClose(search));
   return true;
 }
 
@@ -74,7 +76,9 @@ CommandArguments::CommandArguments() {
   LPWSTR* split = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   if (split != nullptr) {
     for (int i = 1; i < count; ++i) texts_.push_back(utf8_of_utf16(short_form(split[i])));
-    ::LocalFree(split);
+    // Gives back the split arguments, which were copied; nothing is left to
+    // do should it fail.
+    static_cast<void>(::LocalFree(split));
   }
   // Pointers into the strings once they no longer move.
   for (const std::string& text : texts_) pointers_.push_back(text.c_str());

@@ -94,7 +94,8 @@ bool WindowsConsole::may_ask_for_key() { return console_output_ && is_console(in
 
 Fault WindowsConsole::wait_for_key() {
   if (!is_console(input_)) return Fault::none;
-  ::FlushConsoleInputBuffer(input_);
+  // Keys typed ahead that cannot be thrown away are taken as the key.
+  static_cast<void>(::FlushConsoleInputBuffer(input_));
   while (stop_.signal() == 0) {
     const DWORD ready = ::WaitForSingleObject(input_, STOP_CHECK_MS);
     if (ready == WAIT_TIMEOUT) continue;

@@ -82,6 +82,8 @@ std::string join_host_path(const HostPath& path) {
 }
 
 WindowsFileSystem::~WindowsFileSystem() {
+  // What is still open at the end is closed for tidiness: the run's own
+  // closes, which report, are over.
   while (!open_.empty()) static_cast<void>(close(open_.begin()->first));
 }
 
@@ -148,7 +150,9 @@ Opened WindowsFileSystem::open(const HostPath& path, Access access) {
     return {last_fault(), -1};
   }
   if (access != Access::read && refuses_write(file)) {
-    ::CloseHandle(file);
+    // Nothing was written through it that its close could lose, and the
+    // open is refused either way.
+    static_cast<void>(::CloseHandle(file));
     return {Fault::access_denied, -1};
   }
   OpenHandle opened;
@@ -171,7 +175,9 @@ Fault WindowsFileSystem::create(const HostPath& path) {
     if (fault == Fault::disk_full) return Fault::no_room;
     return fault == Fault::not_found ? Fault::other : fault;
   }
-  ::CloseHandle(file);
+  // The new file is empty: a close can lose nothing of it, and the open
+  // that follows reports the file as it finds it.
+  static_cast<void>(::CloseHandle(file));
   return Fault::none;
 }
 
@@ -269,7 +275,9 @@ Fault WindowsFileSystem::close(Handle handle) {
   if (found == open_.end()) return Fault::other;
   const OpenHandle file = found->second;
   open_.erase(found);
-  if (file.console_mode_saved) ::SetConsoleMode(file.native, file.console_mode);
+  // A console that does not take its old mode back keeps the raw one: the
+  // close itself still decides the outcome.
+  if (file.console_mode_saved) static_cast<void>(::SetConsoleMode(file.native, file.console_mode));
   if (::CloseHandle(file.native) == 0) return last_fault();
   // Closed all the same: the end of the run closes everything.
   return stop_.signal() != 0 ? Fault::stop_requested : Fault::none;

@@ -15,7 +15,8 @@ namespace vortalix {
 
 void run_on_host(int, char**, Program program) {
   // A drive without a medium is an error the run reports, not a dialog box.
-  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  // The result is the mode before, which the process never goes back to.
+  static_cast<void>(::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX));
 
   StopRequest stop;
   WindowsConsole console(stop);

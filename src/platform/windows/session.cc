@@ -18,10 +18,14 @@ class RunEndEvent final : public RunEnd {
  public:
   RunEndEvent() : event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
   void wait() override {
-    if (event_ != nullptr) ::WaitForSingleObject(event_, RUN_END_WAIT_MS);
+    // However the wait ends, set, timed out or failed, the handler returns
+    // and Windows ends the process.
+    if (event_ != nullptr) static_cast<void>(::WaitForSingleObject(event_, RUN_END_WAIT_MS));
   }
   void set() {
-    if (event_ != nullptr) ::SetEvent(event_);
+    // A handler that is not told waits out its time, then the process ends
+    // as it would have.
+    if (event_ != nullptr) static_cast<void>(::SetEvent(event_));
   }
 
  private:
@@ -79,7 +83,9 @@ void WindowsSession::take_over() {
 }
 
 void WindowsSession::put_back() {
-  if (handler_installed_) ::SetConsoleCtrlHandler(control_handler, FALSE);
+  // A handler that cannot be removed stays for the little that is left of
+  // the process: the end of the run comes next.
+  if (handler_installed_) static_cast<void>(::SetConsoleCtrlHandler(control_handler, FALSE));
   handler_installed_ = false;
 }
 

@@ -27,7 +27,9 @@ std::string utf8_of_utf16(std::wstring_view utf16) {
       ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, nullptr, 0, nullptr, nullptr);
   if (length <= 0) return {};
   std::string text(static_cast<std::size_t>(length), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, text.data(), length, nullptr, nullptr);
+  // The first call measured this very text: the second fills exactly that.
+  static_cast<void>(
+      ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, text.data(), length, nullptr, nullptr));
   return text;
 }
 

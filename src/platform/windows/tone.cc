@@ -48,7 +48,8 @@ std::size_t render_tone(std::span<const ToneStep> steps, std::span<std::uint8_t>
 
 WindowsToneGenerator::~WindowsToneGenerator() {
   silence();
-  if (device_ != nullptr) ::waveOutClose(device_of(device_));
+  // Quiet by now, whatever the close says: the tone is a courtesy.
+  if (device_ != nullptr) static_cast<void>(::waveOutClose(device_of(device_)));
 }
 
 bool WindowsToneGenerator::open_device() {
@@ -87,8 +88,11 @@ void WindowsToneGenerator::play(std::span<const ToneStep> steps) {
 void WindowsToneGenerator::silence() {
   if (!queued_) return;
   // Marks the buffer done at once, so that it can be unprepared.
-  ::waveOutReset(device_of(device_));
-  ::waveOutUnprepareHeader(device_of(device_), &header_played, sizeof header_played);
+  // A device that refuses either is one the run can do no more with: the
+  // tone is a courtesy, and the buffer is static.
+  static_cast<void>(::waveOutReset(device_of(device_)));
+  static_cast<void>(
+      ::waveOutUnprepareHeader(device_of(device_), &header_played, sizeof header_played));
   queued_ = false;
 }
 

@@ -14,7 +14,7 @@ namespace vortalix {
 inline constexpr unsigned TONE_SAMPLE_RATE = 8000;  // 8-bit mono samples
 
 // Samples of the steps from the first, each step as long as its ticks of
-// the 1,193,180 / 2048 Hz tone timer; a step of frequency 0 is silence.
+// the tone timer (ToneTicks); a step of frequency 0 is silence.
 // Fills at most samples.size() and returns how many it filled.
 std::size_t render_tone(std::span<const ToneStep> steps, std::span<std::uint8_t> samples);
 
