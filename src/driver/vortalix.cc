@@ -34,7 +34,8 @@ void strings_out_of_memory() { raise_failure(*run_of_strings, error::out_of_stri
     report_failure(run);
   }
   end_the_run(run);
-  std::set_new_handler(previous_new_handler);
+  // What it gives back is the run's own handler, which goes with the run.
+  static_cast<void>(std::set_new_handler(previous_new_handler));
   run_of_strings = nullptr;
   Session& session = run.platform.session;
   end_process(session, exit_status_for(run.failure, session.stop_signal()));
