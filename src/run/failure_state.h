@@ -24,7 +24,6 @@ struct FailureState {
   bool active = false;               // set on entry to the handler, for good
   bool ending = false;               // the end of the run is under way
   bool fallback_reported = false;    // the end of the run asks for a key
-  bool stopped = false;              // a stop signal ended the key's wait
   ErrorNumber current = error::none;
   ErrorNumber first = error::none;  // the failure that ends the run
   FailurePlace place;

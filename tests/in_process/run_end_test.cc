@@ -80,9 +80,13 @@ TEST(RunEnd, AStopSignalEndsTheRunWithoutAMessageAndKeepsWhatWasRead) {
   FakeHost host;
   const auto image = patterned_dsk_image();
   host.files.add_file("/work/GAME.DSK", image);
-  host.session.stop = 15;
   // The stop comes with the fifth record, which was read all the same.
-  host.files.fail(Operation::read, 5, Fault::stop_requested);
+  int reads = 0;
+  host.files.fault_for = [&](Operation operation, const std::string&) {
+    if (operation != Operation::read || ++reads != 5) return Fault::none;
+    host.session.stop = 15;
+    return Fault::stop_requested;
+  };
   EXPECT_EQ(host.run("GAME.DSK"), 128 + 15);
   EXPECT_EQ(host.console.output,
             BANNER_BYTES + PROGRESS_BYTES.substr(0, PROGRESS_BYTES.find(" 16")));
