@@ -4,7 +4,6 @@
 #include <limits.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,7 +60,8 @@ std::string_view codeset_of_environment_locale() {
   if (std::setlocale(LC_CTYPE, "") == nullptr) return {};
   static std::array<char, 64> codeset{};
   std::strncpy(codeset.data(), nl_langinfo(CODESET), codeset.size() - 1);
-  std::setlocale(LC_CTYPE, "C");
+  // "C" is always there: the call cannot fail.
+  static_cast<void>(std::setlocale(LC_CTYPE, "C"));
   return codeset.data();
 }
 
@@ -140,22 +140,15 @@ bool PosixConsole::may_ask_for_key() {
 }
 
 Fault PosixConsole::wait_for_key() {
-  termios saved{};
-  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return Fault::none;
-  termios key = saved;
-  // Every key is a key, the signal keys and the flow-control keys included.
-  key.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
-  key.c_iflag &= ~static_cast<tcflag_t>(IXON);
-  key.c_cc[VMIN] = 1;
-  key.c_cc[VTIME] = 0;
-  // Keys typed ahead are thrown away.
-  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &key);
-
-  if (wait_for_input(-1) == Arrived::input && read_some()) {
-    for (int reads = 1; reads < MOST_READS_OF_A_KEY; ++reads)
-      if (wait_for_input(REST_OF_KEY_MS) != Arrived::input || !read_some()) break;
+  // Its own settings for the wait, kept through a stop and continue of the
+  // run; the keys typed ahead are thrown away.
+  if (hold_terminal_for_key()) {
+    if (wait_for_input(-1) == Arrived::input && read_some()) {
+      for (int reads = 1; reads < MOST_READS_OF_A_KEY; ++reads)
+        if (wait_for_input(REST_OF_KEY_MS) != Arrived::input || !read_some()) break;
+    }
+    release_terminal_from_key();
   }
-  ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   return received_stop_signal() != 0 ? Fault::stop_requested : Fault::none;
 }
 
