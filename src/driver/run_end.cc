@@ -26,7 +26,10 @@ void end_the_run(Run& run) {
   leave_the_line_after_a_stop(run);
   run.platform.tone.silence();
   ConsoleDevice& device = run.platform.console;
-  if (run.failure.fallback_reported && device.may_ask_for_key()) {
+  // After a fallback report; and once on a console that closes with the
+  // tool, unless a stop (its closing, say) ends the run.
+  const bool closes = device.closes_with_the_tool() && run.platform.session.stop_signal() == 0;
+  if ((run.failure.fallback_reported || closes) && device.may_ask_for_key()) {
     device.write("\r\nHit any key to return to system");
     // A stop signal ends the wait; the run still ends for its failure.
     static_cast<void>(device.wait_for_key());
