@@ -973,6 +973,9 @@ TEST_P(TerminalLife, SettingsAsBeforeAndTheScreenAsItShould) {
   for (std::size_t i = baseline; i < prompts.size(); ++i)
     EXPECT_EQ(prompts[i].settings, before) << "the settings at prompt " << i;
 
+  // The shell's prompt is on the screen too: the prompts are noted before it
+  // is written (and while Ctrl-S holds the output, it waits for Ctrl-Q).
+  shell.wait_until([&] { return last_prompt_row(shell.screen()).ends_with("$"); });
   const std::string screen = shell.screen();
   const std::string last_row = last_prompt_row(screen);
   const std::string above = screen.substr(0, screen.rfind(last_row));
