@@ -113,7 +113,7 @@ TEST(RunEnd, AConsoleThatClosesWithTheToolAsksForAKeyOnce) {
     // A read fails (57), then the raw image's close at the end of the run:
     // the fallback report.
     bool fallback;
-    int stop;       // the signal that comes with the fifth record read
+    int stop;  // the signal that comes with the fifth record read
     int keys;
   } const cases[] = {
       {"a console of its own", true, true, false, 0, 1},
