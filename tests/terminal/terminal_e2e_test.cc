@@ -473,8 +473,8 @@ enum class Step {
   // The terminal has the settings of the shell's line editor, as noted
   // before the run while the shell waited at its prompt.
   line_editor_settings,
-  start_pager,  // the pager after the tool in the pipeline starts, once the
-                // tool has opened the DSK image
+  start_pager,  // the other program in the tool's pipeline (waiting on the
+                // fifo "pager") goes on, once the tool has opened the DSK image
   type,         // text typed
   press,        // a key by its tmux name
   kill,         // a signal sent to the tool's process
@@ -496,6 +496,7 @@ struct Case {
   bool background = false;        // started with "&" and waited for
   bool parallel = false;          // eight runs at once in the same job, P1.DSK to P8.DSK
   std::string setup = {};         // a command line before the run
+  std::string pipe_from = {};     // a command before the tool in its pipeline
   std::string pipe_to = {};       // the rest of a pipeline after the tool
   const char* program = nullptr;  // one it needs besides tmux
   std::string then = {};          // commands after the tool, before the settings are noted
@@ -514,6 +515,10 @@ struct Case {
   bool raw_image_ends_at_a_record = false;
   // Rows that show a percentage; 0: one, or two for a run that was stopped.
   int most_progress_rows = 0;
+  // Settings that another program put on during the run, which `stty -a`
+  // shows once the run has ended; the subshell then gives the shell its own
+  // back.
+  std::string kept_shows = {};
 };
 
 bool needs_strace(const Case& c) { return c.launch != Launch::plain; }
@@ -523,17 +528,20 @@ bool needs_strace(const Case& c) { return c.launch != Launch::plain; }
 // back (bash does after a job that was stopped or killed). A run under
 // strace starts held there, and strace attaches from outside the shell's
 // job: job control then sees the subshell and the tool alone.
-std::string command_line(const Case& c) {
+std::string command_line(const Case& c, const std::string& before) {
   // Ctrl-\ reaches the subshell too; caught there, it stays the tool's.
   std::string line = "(trap : QUIT; ";
   if (c.launch == Launch::fallback) line += "ulimit -f 24; ";
   // A sanitizer build's leak check cannot run under a tracer.
   if (needs_strace(c)) line += "read -r _ < go; export ASAN_OPTIONS=detect_leaks=0; ";
   const std::string run = "LANG=C.UTF-8 " + shell_quoted(tool_binary()) + " ";
+  if (!c.pipe_from.empty()) line += c.pipe_from + " | ";
   line += c.parallel ? "for i in 1 2 3 4 5 6 7 8; do " + run + "P$i.DSK & done; wait"
                      : run + c.dsk_image;
   if (!c.pipe_to.empty()) line += " | " + c.pipe_to;
-  line += "; s=$?; " + c.then + "stty -g > after; exit $s)";
+  line += "; s=$?; " + c.then;
+  if (!c.kept_shows.empty()) line += "stty -a > kept; stty " + before + "; ";
+  line += "stty -g > after; exit $s)";
   return c.background ? line + " & wait $!" : line;
 }
 
@@ -739,6 +747,15 @@ const std::vector<Case> CASES = {
      .pipe_to = "(read -r _ < pager; exec less)",
      .program = "less",
      .actions = {{Step::start_pager}, {Step::wait_gone}, {Step::wait_screen, "(END)"}, press("q")}},
+    // Another program in the tool's job changes the terminal's settings
+    // while the tool runs (standard output is the terminal here): the end
+    // of the run leaves them as it made them.
+    {.name = "SettingsAnotherProgramChangedAreLeftAsItMadeThem",
+     .launch = Launch::slowed,
+     .pipe_from = "{ read -r _ < pager; stty -icanon; }",
+     .actions = {{Step::start_pager}},
+     .screen_shows = {" 100 %", "Hecho =8-)"},
+     .kept_shows = " -icanon "},
     {.name = "BackgroundRunIsNeverStopped",
      .launch = Launch::slowed,
      .background = true,
@@ -858,7 +875,7 @@ TEST_P(TerminalLife, SettingsAsBeforeAndTheScreenAsItShould) {
       return line_editor != before + "\n";
     })) << "the line editor never put its settings on";
   }
-  shell.enter(command_line(c));
+  shell.enter(command_line(c, before));
   std::optional<Strace> strace;
   if (needs_strace(c)) {
     strace.emplace(shell, dir, c.launch);
@@ -1009,6 +1026,11 @@ TEST_P(TerminalLife, SettingsAsBeforeAndTheScreenAsItShould) {
   if (!c.parallel) {
     const int most = c.most_progress_rows != 0 ? c.most_progress_rows : stopped ? 2 : 1;
     EXPECT_LE(progress_rows, most) << screen;
+  }
+
+  if (!c.kept_shows.empty()) {
+    EXPECT_NE(read_file(dir / "kept").find(c.kept_shows), std::string::npos)
+        << read_file(dir / "kept");
   }
 
   if (c.raw_image_ends_at_a_record) {
