@@ -30,6 +30,16 @@ Opened open_dsk_image(FileSystem& files, const HostPath& path) {
   return opened;
 }
 
+// A stop signal that came while an open or the existence check was under
+// way ends the run as soon as it returns. The handle it gave has not reached
+// the run's files, so it is closed here: nothing is written through it, no
+// raw image is cut, nothing is left open. What its close says adds nothing.
+void end_if_stopped(Run& run, Handle handle = -1) {
+  if (run.platform.session.stop_signal() == 0) return;
+  if (handle >= 0) static_cast<void>(run.platform.files.close(handle));
+  raise_failure(run, error::stop_requested);
+}
+
 Handle open_in_file_system(Run& run, FileRole role, const HostPath& path) {
   FileSystem& files = run.platform.files;
   Opened opened;
@@ -40,14 +50,19 @@ Handle open_in_file_system(Run& run, FileRole role, const HostPath& path) {
       opened = open_dsk_image(files, path);
       break;
     case FileRole::raw_image:
+      // Looked at right before the raw image is created or opened: a stop
+      // that came before then leaves an existing one as it was.
+      end_if_stopped(run);
       opened = files.open(path, Access::write);
       if (opened.fault == Fault::not_found) {
+        end_if_stopped(run);
         if (Fault created = files.create(path); created != Fault::none)
           raise_failure(run, create_failure_number(created));
         opened = files.open(path, Access::write);
       }
       break;
   }
+  end_if_stopped(run, opened.handle);
   if (opened.fault != Fault::none) raise_failure(run, open_failure_number(role, opened.fault));
   return opened.handle;
 }
@@ -100,6 +115,7 @@ void open_serial_port(Run& run, FileRole role, DeviceWord word) {
     if (const OpenFile* open = run.files.find(other); open && open->device == word)
       raise_failure(run, error::file_already_open);
   Opened port = run.platform.files.open_serial_port(word == DeviceWord::com1 ? 1 : 2);
+  end_if_stopped(run, port.handle);
   if (port.fault != Fault::none) raise_failure(run, serial_port_failure_number(port.fault));
   OpenFile file;
   file.role = role;

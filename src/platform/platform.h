@@ -97,9 +97,12 @@ class FileSystem {
   // Creates an empty file under the typed spelling of its last component.
   [[nodiscard]] virtual Fault create(const HostPath& path) = 0;
   [[nodiscard]] virtual Fault seek(Handle handle, std::uint64_t position) = 0;
-  // May return fewer bytes than asked at the end of the file.
+  // May return fewer bytes than asked at the end of the file. Once a stop
+  // signal came, a read may answer stop_requested: the run reads no more.
   [[nodiscard]] virtual Transferred read(Handle handle, std::span<std::byte> into) = 0;
-  // A write of zero bytes cuts the file at its current position.
+  // A write of zero bytes cuts the file at its current position. Writes,
+  // and closes, go on after a stop signal as before it: the end of the run
+  // writes out the raw image's block and closes every file.
   [[nodiscard]] virtual Transferred write(Handle handle, std::span<const std::byte> bytes) = 0;
   [[nodiscard]] virtual bool is_character_device(Handle handle) = 0;
   // A terminal that a person types on: the keyboard, not a serial line.
@@ -129,6 +132,10 @@ class ConsoleDevice {
   // Throws away keys typed ahead, then waits for one key, not echoed;
   // stop_requested when a stop signal ended the wait.
   [[nodiscard]] virtual Fault wait_for_key() = 0;
+  // The console was made for the tool alone and closes when it ends (a
+  // window opened for a file dropped on the program): the end of the run
+  // asks for a key, so that its last lines can be read.
+  [[nodiscard]] virtual bool closes_with_the_tool() { return false; }
 };
 
 class ToneGenerator {

@@ -26,7 +26,6 @@ struct FailureState {
   // the fallback report.
   bool ending = false;
   bool fallback_reported = false;  // the end of the run asks for a key
-  bool stopped = false;            // a stop signal ended the key's wait
   ErrorNumber current = error::none;
   ErrorNumber first = error::none;  // the failure that ends the run
   FailurePlace place;

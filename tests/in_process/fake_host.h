@@ -25,6 +25,7 @@ class FakeConsole final : public ConsoleDevice {
   void write(std::string_view cp437) override;
   bool may_ask_for_key() override { return terminal && input_terminal; }
   Fault wait_for_key() override;
+  bool closes_with_the_tool() override { return own_window; }
 
   bool terminal = false;
   bool input_terminal = false;
@@ -32,6 +33,7 @@ class FakeConsole final : public ConsoleDevice {
   std::string output;
   int keys_waited_for = 0;
   Fault key_wait_ends_with = Fault::none;  // stop_requested: a signal ends it
+  bool own_window = false;                 // a console that closes with the tool
 
  private:
   EventLog& log_;

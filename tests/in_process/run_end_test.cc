@@ -80,9 +80,13 @@ TEST(RunEnd, AStopSignalEndsTheRunWithoutAMessageAndKeepsWhatWasRead) {
   FakeHost host;
   const auto image = patterned_dsk_image();
   host.files.add_file("/work/GAME.DSK", image);
-  host.session.stop = 15;
   // The stop comes with the fifth record, which was read all the same.
-  host.files.fail(Operation::read, 5, Fault::stop_requested);
+  int reads = 0;
+  host.files.fault_for = [&](Operation operation, const std::string&) {
+    if (operation != Operation::read || ++reads != 5) return Fault::none;
+    host.session.stop = 15;
+    return Fault::stop_requested;
+  };
   EXPECT_EQ(host.run("GAME.DSK"), 128 + 15);
   EXPECT_EQ(host.console.output,
             BANNER_BYTES + PROGRESS_BYTES.substr(0, PROGRESS_BYTES.find(" 16")));
@@ -94,6 +98,78 @@ TEST(RunEnd, AStopSignalEndsTheRunWithoutAMessageAndKeepsWhatWasRead) {
   EXPECT_TRUE(host.tone.played.empty());
   EXPECT_EQ(host.files.open_handles(), 0);
   EXPECT_FALSE(host.session.off);
+}
+
+// A console made for the tool alone (a window that closes when it ends)
+// asks for a key at the end of the run, once: after a fallback report,
+// which asked already, not again; and not when a stop (the window's
+// closing) ends the run.
+TEST(RunEnd, AConsoleThatClosesWithTheToolAsksForAKeyOnce) {
+  const std::string prompt = "\r\nHit any key to return to system\r\n";
+  struct Case {
+    const char* name;
+    bool own_window;
+    bool input_terminal;
+    // A read fails (57), then the raw image's close at the end of the run:
+    // the fallback report.
+    bool fallback;
+    int stop;  // the signal that comes with the fifth record read
+    int keys;
+  } const cases[] = {
+      {"a console of its own", true, true, false, 0, 1},
+      {"a shared console", false, true, false, 0, 0},
+      {"input redirected", true, false, false, 0, 0},
+      {"after a fallback report", true, true, true, 0, 1},
+      {"a fallback report on a shared console", false, true, true, 0, 1},
+      {"the console closing", true, true, false, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHost host;
+    host.console.terminal = true;
+    host.console.input_terminal = c.input_terminal;
+    host.console.own_window = c.own_window;
+    host.files.add_file("/work/GAME.DSK", patterned_dsk_image());
+    if (c.fallback) host.files.fail(Operation::read, 2, Fault::device_condition);
+    int reads = 0;
+    host.files.fault_for = [&](Operation operation, const std::string& path) {
+      if (c.fallback && operation == Operation::close && path == "/work/GAME.720")
+        return Fault::write_fault;
+      if (c.stop == 0 || operation != Operation::read || ++reads != 5) return Fault::none;
+      host.session.stop = c.stop;
+      return Fault::stop_requested;
+    };
+    const int status = host.run("GAME.DSK");
+    EXPECT_EQ(status, c.stop != 0 ? 128 + c.stop : c.fallback ? 57 : 0);
+    EXPECT_EQ(host.console.keys_waited_for, c.keys);
+    const std::string& output = host.console.output;
+    EXPECT_EQ(output.ends_with(prompt), c.keys == 1) << output;
+    // The key is asked for once the files are closed, and before the
+    // session is given back.
+    if (c.keys == 1) {
+      EXPECT_LT(position(host.log, "close /work/GAME.720"), position(host.log, "key"));
+      EXPECT_LT(position(host.log, "key"), position(host.log, "break restore"));
+    }
+  }
+}
+
+// A hang-up (a closed console window on Windows) ends the run as SIGTERM
+// does: the records read are written out, the files closed, no report.
+TEST(RunEnd, AHangUpEndsWith129AndTheRecordsReadWrittenOut) {
+  FakeHost host;
+  const auto image = patterned_dsk_image();
+  host.files.add_file("/work/GAME.DSK", image);
+  int reads = 0;
+  host.files.fault_for = [&](Operation operation, const std::string&) {
+    if (operation != Operation::read || ++reads != 5) return Fault::none;
+    host.session.stop = 1;
+    return Fault::stop_requested;
+  };
+  EXPECT_EQ(host.run("GAME.DSK"), 129);
+  EXPECT_EQ(host.console.output,
+            BANNER_BYTES + PROGRESS_BYTES.substr(0, PROGRESS_BYTES.find(" 16")));
+  EXPECT_EQ(host.files.file("/work/GAME.720").data.size(), 99999u);
+  EXPECT_EQ(host.files.open_handles(), 0);
 }
 
 // The same normalised name is refused before the file system is asked for

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -464,15 +465,30 @@ enum class Launch {
 };
 
 enum class Step {
-  wait_running,     // the progress shows a percentage
-  wait_key_prompt,  // the fallback report asks for a key
-  wait_stopped,     // the shell's prompt is back while the run is stopped
-  echo_is_off,      // the run's settings are on the terminal now
+  wait_running,      // the progress shows a percentage
+  wait_key_prompt,   // the fallback report asks for a key
+  wait_stopped,      // the shell's prompt is back while the run is stopped by
+                     // SIGTSTP, or by the signal the action names
+  wait_prompt,       // the shell's next prompt, after a command typed at one
+  wait_progress,     // the run draws a percentage higher than any on the screen
+  wait_gone,         // the tool's process has ended
+  wait_run_end,      // the shell has noted its prompt after the run
+  wait_output_held,  // the tool waits for the terminal to take its text
+  wait_screen,       // the screen shows the text
+  echo_is_off,       // the run's settings are on the terminal now
+  key_settings_on,   // the key prompt's settings are on the terminal now
   settings_as_before,
+  // The terminal has the settings of the shell's line editor, as noted
+  // before the run while the shell waited at its prompt.
+  line_editor_settings,
+  start_pager,      // the other program in the tool's pipeline (waiting on the
+                    // fifo "pager") goes on, once the tool has opened the DSK image
   type,             // text typed
   press,            // a key by its tmux name
   press_then_type,  // a key by its tmux name, then more text apart from it
   kill,             // a signal sent to the tool's process
+  kill_job,         // a signal sent to the job of the tool (its process group), as
+                    // `kill -STOP %1` would: the shell sees the job stop
   command,          // a command line typed at the shell's prompt
 };
 
@@ -487,17 +503,32 @@ struct Case {
   const char* name;
   std::string dsk_image = "GAME.DSK";
   Launch launch = Launch::plain;
-  bool background = false;  // started with "&" and waited for
-  bool parallel = false;    // eight runs at once in the same job, P1.DSK to P8.DSK
-  std::string setup = {};   // a command line before the run
+  bool background = false;        // started with "&" and waited for
+  bool parallel = false;          // eight runs at once in the same job, P1.DSK to P8.DSK
+  std::string setup = {};         // a command line before the run
+  std::string pipe_from = {};     // a command before the tool in its pipeline
+  std::string pipe_to = {};       // the rest of a pipeline after the tool
+  const char* program = nullptr;  // one it needs besides tmux
+  std::string then = {};          // commands after the tool, before the settings are noted
   std::vector<Action> actions = {};
   int exit_status = 0;  // as the shell reports it
   std::vector<std::string> screen_shows = {};
   std::vector<std::string> screen_lacks = {};  // above the last prompt
-  // How the row of the shell's prompt after the run ends: a run asked to
-  // end stops where its cursor was, behind the percentage.
+  // The row of the shell's prompt after the run.
   std::string last_row = "$";
+  // The prompt comes on the progress row, behind the percentage: a crash
+  // writes nothing more.
+  bool prompt_on_the_progress_row = false;
+  // A stopped run leaves its progress row as it drew it: the row ends with
+  // the percentage, whatever comes after it starts a row of its own.
+  bool progress_row_ends_the_line = false;
   bool raw_image_ends_at_a_record = false;
+  // Rows that show a percentage; 0: one, or two for a run that was stopped.
+  int most_progress_rows = 0;
+  // Settings that another program put on during the run, which `stty -a`
+  // shows once the run has ended; the subshell then gives the shell its own
+  // back.
+  std::string kept_shows = {};
 };
 
 bool needs_strace(const Case& c) { return c.launch != Launch::plain; }
@@ -507,16 +538,20 @@ bool needs_strace(const Case& c) { return c.launch != Launch::plain; }
 // back (bash does after a job that was stopped or killed). A run under
 // strace starts held there, and strace attaches from outside the shell's
 // job: job control then sees the subshell and the tool alone.
-std::string command_line(const Case& c) {
+std::string command_line(const Case& c, const std::string& before) {
   // Ctrl-\ reaches the subshell too; caught there, it stays the tool's.
   std::string line = "(trap : QUIT; ";
   if (c.launch == Launch::fallback) line += "ulimit -f 24; ";
   // A sanitizer build's leak check cannot run under a tracer.
   if (needs_strace(c)) line += "read -r _ < go; export ASAN_OPTIONS=detect_leaks=0; ";
   const std::string run = "LANG=C.UTF-8 " + shell_quoted(tool_binary()) + " ";
+  if (!c.pipe_from.empty()) line += c.pipe_from + " | ";
   line += c.parallel ? "for i in 1 2 3 4 5 6 7 8; do " + run + "P$i.DSK & done; wait"
                      : run + c.dsk_image;
-  line += "; s=$?; stty -g > after; exit $s)";
+  if (!c.pipe_to.empty()) line += " | " + c.pipe_to;
+  line += "; s=$?; " + c.then;
+  if (!c.kept_shows.empty()) line += "stty -a > kept; stty " + before + "; ";
+  line += "stty -g > after; exit $s)";
   return c.background ? line + " & wait $!" : line;
 }
 
@@ -569,15 +604,23 @@ Action wait_running() { return {Step::wait_running}; }
 Action type(std::string text) { return {Step::type, std::move(text)}; }
 Action press(std::string key) { return {Step::press, std::move(key)}; }
 Action send(int signal) { return {Step::kill, {}, signal}; }
+Action send_to_job(int signal) { return {Step::kill_job, {}, signal}; }
 
 const std::vector<Case> CASES = {
     {.name = "NormalEnd", .screen_shows = {" 100 %", "Hecho =8-)"}},
-    {.name = "KeysTypedDuringTheRunShowNothingAndStayForTheShell",
+    // Hidden keys, Enter included, are thrown away at the end of the run:
+    // neither the next program nor the shell reads them.
+    {.name = "KeysTypedDuringTheRunShowNothingAndAreThrownAway",
      .launch = Launch::slowed,
-     .actions = {wait_running(), {Step::echo_is_off}, type("abc"), press("C-c"), type("def")},
+     .then = "if read -r -t 0; then read -r typed; echo \"typed ahead: $typed\"; fi; ",
+     .actions = {wait_running(),
+                 {Step::echo_is_off},
+                 type("abc"),
+                 press("C-c"),
+                 type("def"),
+                 press("Enter")},
      .screen_shows = {" 100 %", "Hecho =8-)"},
-     .screen_lacks = {"^C", "abc"},
-     .last_row = "$ abcdef"},
+     .screen_lacks = {"^C", "abc"}},
     {.name = "Failure",
      .dsk_image = "MISSING.DSK",
      .exit_status = 53,
@@ -611,51 +654,71 @@ const std::vector<Case> CASES = {
      .actions = {{Step::wait_key_prompt}, press("C-z")},
      .exit_status = 57,
      .screen_lacks = {"Stopped"}},
+    // The run ends for its failure already: the stop ends the wait, the
+    // status stays the failure's.
     {.name = "SigtermAtTheKeyPromptEndsTheWait",
      .launch = Launch::fallback,
      .actions = {{Step::wait_key_prompt}, send(SIGTERM)},
-     .exit_status = 128 + SIGTERM,
+     .exit_status = 57,
      .screen_lacks = {"Terminated"}},
     {.name = "SigtermWritesOutTheHalfFullBlock",
      .launch = Launch::slowed,
      .actions = {wait_running(), send(SIGTERM)},
      .exit_status = 128 + SIGTERM,
      .screen_lacks = {"Hecho", "Error", "Terminated"},
-     .last_row = " %$",
+     .progress_row_ends_the_line = true,
      .raw_image_ends_at_a_record = true},
     {.name = "Sighup",
      .launch = Launch::slowed,
      .actions = {wait_running(), send(SIGHUP)},
      .exit_status = 128 + SIGHUP,
      .screen_lacks = {"Hecho", "Error", "Hangup"},
-     .last_row = " %$",
+     .progress_row_ends_the_line = true,
      .raw_image_ends_at_a_record = true},
     {.name = "Sigquit",
      .launch = Launch::slowed,
      .actions = {wait_running(), send(SIGQUIT)},
      .exit_status = 128 + SIGQUIT,
      .screen_lacks = {"Hecho", "Error", "Quit"},
-     .last_row = " %$",
+     .progress_row_ends_the_line = true,
+     .raw_image_ends_at_a_record = true},
+    // Ctrl-S holds the terminal's output, and the run waits to draw its
+    // percentage; SIGTERM ends the wait and the run. Its line end is not
+    // written, since the terminal does not take it then.
+    {.name = "SigtermWhileCtrlSHoldsTheOutput",
+     .launch = Launch::slowed,
+     .actions = {wait_running(),
+                 press("C-s"),
+                 {Step::wait_output_held},
+                 send(SIGTERM),
+                 {Step::wait_run_end},
+                 press("C-q")},
+     .exit_status = 128 + SIGTERM,
+     .screen_lacks = {"Hecho", "Error", "Terminated"},
+     .prompt_on_the_progress_row = true,
      .raw_image_ends_at_a_record = true},
     {.name = "CtrlBackslashDuringTheRun",
      .launch = Launch::slowed,
      .actions = {wait_running(), press("'C-\\'")},
      .exit_status = 128 + SIGQUIT,
      .screen_lacks = {"Hecho", "^\\", "Quit"},
-     .last_row = " %$",
+     .progress_row_ends_the_line = true,
      .raw_image_ends_at_a_record = true},
     {.name = "Sigsegv",
      .launch = Launch::slowed,
      .actions = {wait_running(), {Step::echo_is_off}, send(SIGSEGV)},
-     .exit_status = 128 + SIGSEGV},
+     .exit_status = 128 + SIGSEGV,
+     .prompt_on_the_progress_row = true},
     {.name = "Sigbus",
      .launch = Launch::slowed,
      .actions = {wait_running(), {Step::echo_is_off}, send(SIGBUS)},
-     .exit_status = 128 + SIGBUS},
+     .exit_status = 128 + SIGBUS,
+     .prompt_on_the_progress_row = true},
     {.name = "Sigabrt",
      .launch = Launch::slowed,
      .actions = {wait_running(), {Step::echo_is_off}, send(SIGABRT)},
-     .exit_status = 128 + SIGABRT},
+     .exit_status = 128 + SIGABRT,
+     .prompt_on_the_progress_row = true},
     {.name = "CtrlZThenFg",
      .launch = Launch::slowed,
      .actions = {wait_running(),
@@ -666,6 +729,51 @@ const std::vector<Case> CASES = {
                  {Step::echo_is_off}},
      .screen_shows = {"Stopped", "Hecho =8-)"},
      .screen_lacks = {"^Z"}},
+    // SIGTSTP from outside (at the prompt Ctrl-Z is a key), then fg: the
+    // prompt's own settings come back, and one key still ends it.
+    {.name = "SigtstpAtTheKeyPromptThenFg",
+     .launch = Launch::fallback,
+     .actions = {{Step::wait_key_prompt},
+                 send_to_job(SIGTSTP),
+                 {Step::wait_stopped},
+                 {Step::command, "fg"},
+                 {Step::key_settings_on},
+                 press("x")},
+     .exit_status = 57,
+     .screen_shows = {"Stopped", "Hit any key to return to system"}},
+    // Stopped from outside, then sent to the background: the shell's line
+    // editor keeps its settings while it waits, the run never touches them.
+    {.name = "SigstopThenBgLeavesTheShellsSettingsAlone",
+     .launch = Launch::slowed,
+     .actions = {wait_running(),
+                 {Step::echo_is_off},
+                 send_to_job(SIGSTOP),
+                 {Step::wait_stopped, {}, SIGSTOP},
+                 {Step::command, "bg"},
+                 {Step::wait_prompt},
+                 {Step::wait_progress},
+                 {Step::line_editor_settings},
+                 {Step::command, "wait %1"}},
+     .screen_shows = {"Stopped", "Hecho =8-)"},
+     // Behind, the run draws over whatever row the shell's cursor is on.
+     .most_progress_rows = 3},
+    // A pager in the pipeline, started while the tool runs: standard output
+    // is not the terminal, which the tool then leaves alone; after q the
+    // shell has its settings as before.
+    {.name = "APagerInThePipelineKeepsItsOwnSettings",
+     .launch = Launch::slowed,
+     .pipe_to = "(read -r _ < pager; exec less)",
+     .program = "less",
+     .actions = {{Step::start_pager}, {Step::wait_gone}, {Step::wait_screen, "(END)"}, press("q")}},
+    // Another program in the tool's job changes the terminal's settings
+    // while the tool runs (standard output is the terminal here): the end
+    // of the run leaves them as it made them.
+    {.name = "SettingsAnotherProgramChangedAreLeftAsItMadeThem",
+     .launch = Launch::slowed,
+     .pipe_from = "{ read -r _ < pager; stty -icanon; }",
+     .actions = {{Step::start_pager}},
+     .screen_shows = {" 100 %", "Hecho =8-)"},
+     .kept_shows = " -icanon "},
     {.name = "BackgroundRunIsNeverStopped",
      .launch = Launch::slowed,
      .background = true,
@@ -696,6 +804,50 @@ const std::vector<Case> CASES = {
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
+// The highest percentage on the screen; -1 when none is.
+int highest_percentage(const std::string& screen) {
+  int highest = -1;
+  for (std::size_t at = screen.find(" %"); at != std::string::npos;
+       at = screen.find(" %", at + 1)) {
+    std::size_t start = at;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(screen[start - 1]))) --start;
+    if (start < at) highest = std::max(highest, std::stoi(screen.substr(start, at - start)));
+  }
+  return highest;
+}
+
+// The process sleeps in poll or write: during a run, only a console write
+// does, for its output to take more.
+bool waits_to_write(pid_t process) {
+  if (process == 0) return false;
+  const std::string base = "/proc/" + std::to_string(process);
+  std::ifstream stat(base + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'S')
+    return false;
+  std::ifstream call(base + "/syscall");
+  long number = -1;
+  call >> number;
+#ifdef SYS_poll
+  if (number == SYS_poll) return true;
+#endif
+  return number == SYS_ppoll || number == SYS_write;
+}
+
+// The process has the file open.
+bool has_open(pid_t process, const std::string& path) {
+  if (process == 0) return false;
+  std::error_code error;
+  const std::string fds = "/proc/" + std::to_string(process) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+    std::error_code unreadable;
+    if (std::filesystem::read_symlink(entry.path(), unreadable) == path) return true;
+  }
+  return false;
+}
+
 class TerminalLife : public ::testing::TestWithParam<Case> {};
 
 std::string last_prompt_row(const std::string& screen) {
@@ -714,6 +866,7 @@ TEST_P(TerminalLife, SettingsAsBeforeAndTheScreenAsItShould) {
   const Case& c = GetParam();
   VORTALIX_REQUIRE_PROGRAM("tmux");
   if (needs_strace(c)) VORTALIX_REQUIRE_PROGRAM("strace");
+  if (c.program != nullptr) VORTALIX_REQUIRE_PROGRAM(c.program);
   TempDir dir;
   const std::string image = patterned_dsk_image();
   write_file(dir / "GAME.DSK", image);
@@ -728,7 +881,19 @@ TEST_P(TerminalLife, SettingsAsBeforeAndTheScreenAsItShould) {
   }
   const std::string before = shell.prompts()[baseline].settings;
   ASSERT_EQ(::mkfifo((dir / "go").c_str(), 0600), 0);
-  shell.enter(command_line(c));
+  ASSERT_EQ(::mkfifo((dir / "pager").c_str(), 0600), 0);
+  // The line editor's settings, once it has put them on at the prompt.
+  std::string line_editor;
+  const bool needs_line_editor =
+      std::any_of(c.actions.begin(), c.actions.end(),
+                  [](const Action& a) { return a.step == Step::line_editor_settings; });
+  if (needs_line_editor) {
+    ASSERT_TRUE(shell.wait_until([&] {
+      line_editor = shell.settings_now();
+      return line_editor != before + "\n";
+    })) << "the line editor never put its settings on";
+  }
+  shell.enter(command_line(c, before));
   std::optional<Strace> strace;
   if (needs_strace(c)) {
     strace.emplace(shell, dir, c.launch);
@@ -754,11 +919,57 @@ TEST_P(TerminalLife, SettingsAsBeforeAndTheScreenAsItShould) {
         })) << shell.screen();
         break;
       case Step::wait_stopped:
-        ASSERT_TRUE(shell.wait_until([&] { return shell.prompts().size() == baseline + 2; }))
+        ASSERT_TRUE(shell.wait_until([&] { return shell.prompts().size() == prompts_expected; }))
             << shell.screen();
-        EXPECT_EQ(shell.prompts().back().status, 128 + SIGTSTP);
+        EXPECT_EQ(shell.prompts().back().status, 128 + (action.signal ? action.signal : SIGTSTP));
         ++prompts_expected;
         break;
+      case Step::wait_prompt:
+        ASSERT_TRUE(shell.wait_until([&] { return shell.prompts().size() == prompts_expected; }))
+            << shell.screen();
+        ++prompts_expected;
+        break;
+      case Step::wait_progress: {
+        const int drawn = highest_percentage(shell.screen());
+        ASSERT_TRUE(shell.wait_until([&] { return highest_percentage(shell.screen()) > drawn; }))
+            << shell.screen();
+        break;
+      }
+      case Step::wait_run_end:
+        ASSERT_TRUE(shell.wait_until([&] { return shell.prompts().size() >= prompts_expected; }))
+            << "the run did not end";
+        break;
+      case Step::wait_output_held:
+        ASSERT_TRUE(reaches([&] { return waits_to_write(shell.tool_process()); }))
+            << shell.screen();
+        break;
+      case Step::wait_gone:
+        ASSERT_TRUE(shell.wait_until([&] { return shell.tool_process() == 0; }));
+        break;
+      case Step::wait_screen:
+        ASSERT_TRUE(shell.wait_until([&] {
+          return shell.screen().find(action.text) != std::string::npos;
+        })) << shell.screen();
+        break;
+      case Step::key_settings_on:
+        ASSERT_TRUE(reaches([&] {
+          const std::string now = shell.settings_now("-a");
+          return now.find("-icanon") != std::string::npos &&
+                 now.find("-isig") != std::string::npos && now.find("-echo ") != std::string::npos;
+        })) << shell.settings_now("-a");
+        break;
+      case Step::line_editor_settings:
+        EXPECT_EQ(shell.settings_now(), line_editor) << "the shell's settings were changed";
+        break;
+      case Step::start_pager: {
+        ASSERT_TRUE(reaches([&] { return has_open(shell.tool_process(), dir / "GAME.DSK"); }))
+            << shell.screen();
+        const int pager = ::open((dir / "pager").c_str(), O_WRONLY);
+        ASSERT_GE(pager, 0);
+        EXPECT_EQ(::write(pager, "\n", 1), 1);
+        ::close(pager);
+        break;
+      }
       case Step::echo_is_off:
         ASSERT_TRUE(reaches([&] {
           const std::string now = shell.settings_now("-a");
@@ -776,6 +987,14 @@ TEST_P(TerminalLife, SettingsAsBeforeAndTheScreenAsItShould) {
         ASSERT_EQ(::kill(tool, action.signal), 0);
         break;
       }
+      case Step::kill_job: {
+        const pid_t tool = shell.tool_process();
+        ASSERT_NE(tool, 0);
+        const pid_t job = ::getpgid(tool);
+        ASSERT_GT(job, 0);
+        ASSERT_EQ(::kill(-job, action.signal), 0);
+        break;
+      }
       case Step::command: shell.enter(action.text); break;
     }
   }
@@ -790,6 +1009,9 @@ TEST_P(TerminalLife, SettingsAsBeforeAndTheScreenAsItShould) {
   for (std::size_t i = baseline; i < prompts.size(); ++i)
     EXPECT_EQ(prompts[i].settings, before) << "the settings at prompt " << i;
 
+  // The shell's prompt is on the screen too: the prompts are noted before it
+  // is written (and while Ctrl-S holds the output, it waits for Ctrl-Q).
+  shell.wait_until([&] { return last_prompt_row(shell.screen()).ends_with("$"); });
   const std::string screen = shell.screen();
   const std::string last_row = last_prompt_row(screen);
   const std::string above = screen.substr(0, screen.rfind(last_row));
@@ -797,7 +1019,20 @@ TEST_P(TerminalLife, SettingsAsBeforeAndTheScreenAsItShould) {
     EXPECT_NE(screen.find(text), std::string::npos) << text << " is not on\n" << screen;
   for (const std::string& text : c.screen_lacks)
     EXPECT_EQ(above.find(text), std::string::npos) << text << " is on\n" << screen;
-  EXPECT_TRUE(last_row.ends_with(c.last_row)) << screen;
+  if (c.prompt_on_the_progress_row) {
+    EXPECT_TRUE(last_row.ends_with(" %$")) << screen;
+  } else {
+    EXPECT_EQ(last_row, c.last_row) << screen;
+  }
+  if (c.progress_row_ends_the_line) {
+    bool found = false;
+    std::istringstream lines(screen);
+    for (std::string row; std::getline(lines, row);) {
+      while (!row.empty() && row.back() == ' ') row.pop_back();
+      found = found || (row.ends_with(" %") && row.size() <= 6);
+    }
+    EXPECT_TRUE(found) << "no row ends with the percentage:\n" << screen;
+  }
   // Each percentage is drawn over the last: one progress row at most, or
   // one more once the shell has written its lines while the run was stopped
   // (parallel runs share the screen).
@@ -808,7 +1043,13 @@ TEST_P(TerminalLife, SettingsAsBeforeAndTheScreenAsItShould) {
   const bool stopped = std::any_of(c.actions.begin(), c.actions.end(),
                                    [](const Action& a) { return a.step == Step::wait_stopped; });
   if (!c.parallel) {
-    EXPECT_LE(progress_rows, stopped ? 2 : 1) << screen;
+    const int most = c.most_progress_rows != 0 ? c.most_progress_rows : stopped ? 2 : 1;
+    EXPECT_LE(progress_rows, most) << screen;
+  }
+
+  if (!c.kept_shows.empty()) {
+    EXPECT_NE(read_file(dir / "kept").find(c.kept_shows), std::string::npos)
+        << read_file(dir / "kept");
   }
 
   if (c.raw_image_ends_at_a_record) {

@@ -218,18 +218,29 @@ TEST_F(WindowsFiles, TheConsoleIsNeverReadAndWrittenAtOnce) {
     EXPECT_EQ(files_.open(path({name}), Access::read_write).fault, Fault::access_denied) << name;
 }
 
-TEST_F(WindowsFiles, AStopAskedEndsTheNextOperation) {
+// A stop asked (a close, log-off or shutdown event) ends the reading and the
+// opening; writes and closes go on, so that the end of the run writes out
+// the raw image's block and closes its files, as on POSIX after a signal.
+TEST_F(WindowsFiles, AStopAskedEndsReadsAndOpensNotWritesAndCloses) {
   put("GAME.DSK", "x");
-  const Opened opened = files_.open(path({"GAME.DSK"}), Access::read);
-  ASSERT_EQ(opened.fault, Fault::none);
+  put("GAME.720", "old");
+  const Opened image = files_.open(path({"GAME.DSK"}), Access::read);
+  ASSERT_EQ(image.fault, Fault::none);
+  const Opened raw = files_.open(path({"GAME.720"}), Access::write);
+  ASSERT_EQ(raw.fault, Fault::none);
   stop_.request(HANG_UP_SIGNAL);
   std::byte into[1];
-  EXPECT_EQ(files_.read(opened.handle, into).fault, Fault::stop_requested);
-  EXPECT_EQ(files_.seek(opened.handle, 0), Fault::stop_requested);
+  EXPECT_EQ(files_.read(image.handle, into).fault, Fault::stop_requested);
+  EXPECT_EQ(files_.seek(image.handle, 0), Fault::stop_requested);
   EXPECT_EQ(files_.open(path({"GAME.DSK"}), Access::read).fault, Fault::stop_requested);
-  // Closed all the same.
-  EXPECT_EQ(files_.close(opened.handle), Fault::stop_requested);
-  EXPECT_EQ(files_.close(opened.handle), Fault::other);
+  const std::byte block[] = {std::byte{'n'}, std::byte{'e'}, std::byte{'w'}, std::byte{'!'}};
+  const Transferred written = files_.write(raw.handle, block);
+  EXPECT_EQ(written.fault, Fault::none);
+  EXPECT_EQ(written.count, sizeof block);
+  EXPECT_EQ(files_.close(raw.handle), Fault::none);
+  EXPECT_EQ(files_.close(image.handle), Fault::none);
+  EXPECT_EQ(files_.close(image.handle), Fault::other);
+  EXPECT_EQ(content("GAME.720"), "new!");
 }
 
 TEST_F(WindowsFiles, TheCurrentDriveAndItsDirectory) {

@@ -50,8 +50,7 @@ TEST(WindowsSession, TheStopIsAHangUp) {
 
 TEST(WindowsSession, StopSignalIsWhatTheEventsAsked) {
   StopRequest stop;
-  WindowsConsole console(stop);
-  WindowsSession session(stop, console);
+  WindowsSession session(stop);
   session.take_over();
   EXPECT_EQ(session.stop_signal(), 0);
   stop.request(HANG_UP_SIGNAL);

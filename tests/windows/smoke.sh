@@ -255,7 +255,8 @@ else
 fi
 
 # On the console: the banner's "ó" through UTF-16, the window's width, and,
-# as the console is the tool's alone here, a key awaited after the last line.
+# as the console is the tool's alone here, a key awaited after the last line,
+# asked for once by the key prompt's line.
 d=$(row_dir on_the_console); cp "$sample" "$d/GAME.DSK"; problems=
 if command -v tmux > /dev/null; then
   socket=vortalix-smoke-console-$$
@@ -264,9 +265,12 @@ if command -v tmux > /dev/null; then
   screen=
   for _ in $(seq "$((run_limit * 10))"); do
     screen=$(tmux -L "$socket" capture-pane -p)
-    grep -q 'Hecho' <<< "$screen" && break
+    grep -q 'Hit any key' <<< "$screen" && break
     sleep 0.1
   done
+  grep -q 'Hecho' <<< "$screen" || problems="$problems no completion line"
+  [ "$(grep -c 'Hit any key to return to system' <<< "$screen")" = 1 ] \
+    || problems="$problems the key prompt's line is not there once"
   grep -q 'conversión' <<< "$screen" || problems="$problems no \"ó\" on the screen"
   grep -qx '(Raw File)\|File)' <<< "$screen" || problems="$problems not wrapped at 60 columns"
   [ -e "$d/.status" ] && problems="$problems ended without waiting for a key"

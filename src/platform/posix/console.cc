@@ -1,11 +1,12 @@
 #include "platform/posix/console.h"
 
 #include <langinfo.h>
+#include <limits.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <clocale>
@@ -24,21 +25,31 @@ namespace {
 constexpr int REST_OF_KEY_MS = 50;
 constexpr int MOST_READS_OF_A_KEY = 4;
 
-// A descriptor that cannot take more for now (a non-blocking terminal or
-// pipe) is waited for; text is lost only where the output refuses it.
+// A descriptor that cannot take more for now (a full pipe, a terminal held
+// by Ctrl-S) is waited for, but only until a stop signal comes: from then on
+// a write gives the output only what it takes at once, so that a console
+// that is still blocked does not hold the end of the run. Otherwise text is
+// lost only where the output refuses it. Each write is at most PIPE_BUF
+// bytes, which a pipe that polls writable takes without blocking.
 void write_all(int fd, const char* bytes, std::size_t size) {
   while (size > 0) {
-    const ssize_t written = ::write(fd, bytes, size);
+    const bool stopped = received_stop_signal() != 0;
+    std::array<pollfd, 2> ready{{{fd, POLLOUT, 0}, {stop_signal_descriptor(), POLLIN, 0}}};
+    const int polled = ::poll(ready.data(), stopped ? 1 : 2, stopped ? 0 : -1);
+    if (polled < 0 && errno == EINTR) continue;  // the loop looks at the stop
+    if (polled == 0) return;                     // stopped, and the output takes nothing now
+    // The stop came during the wait: the next round asks the output once more.
+    if (polled > 0 && !stopped && ready[0].revents == 0) continue;
+    // A poll that failed otherwise could not wait: the write is tried once.
+    const bool waited = polled > 0;
+    const ssize_t written = ::write(fd, bytes, std::min<std::size_t>(size, PIPE_BUF));
     if (written > 0) {
       bytes += written;
       size -= static_cast<std::size_t>(written);
       continue;
     }
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd ready{fd, POLLOUT, 0};
-      if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
-    }
+    if (written < 0 && waited && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     return;
   }
 }
@@ -49,7 +60,8 @@ std::string_view codeset_of_environment_locale() {
   if (std::setlocale(LC_CTYPE, "") == nullptr) return {};
   static std::array<char, 64> codeset{};
   std::strncpy(codeset.data(), nl_langinfo(CODESET), codeset.size() - 1);
-  std::setlocale(LC_CTYPE, "C");
+  // "C" is always there: the call cannot fail.
+  static_cast<void>(std::setlocale(LC_CTYPE, "C"));
   return codeset.data();
 }
 
@@ -128,22 +140,15 @@ bool PosixConsole::may_ask_for_key() {
 }
 
 Fault PosixConsole::wait_for_key() {
-  termios saved{};
-  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return Fault::none;
-  termios key = saved;
-  // Every key is a key, the signal keys and the flow-control keys included.
-  key.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
-  key.c_iflag &= ~static_cast<tcflag_t>(IXON);
-  key.c_cc[VMIN] = 1;
-  key.c_cc[VTIME] = 0;
-  // Keys typed ahead are thrown away.
-  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &key);
-
-  if (wait_for_input(-1) == Arrived::input && read_some()) {
-    for (int reads = 1; reads < MOST_READS_OF_A_KEY; ++reads)
-      if (wait_for_input(REST_OF_KEY_MS) != Arrived::input || !read_some()) break;
+  // Its own settings for the wait, kept through a stop and continue of the
+  // run; the keys typed ahead are thrown away.
+  if (hold_terminal_for_key()) {
+    if (wait_for_input(-1) == Arrived::input && read_some()) {
+      for (int reads = 1; reads < MOST_READS_OF_A_KEY; ++reads)
+        if (wait_for_input(REST_OF_KEY_MS) != Arrived::input || !read_some()) break;
+    }
+    release_terminal_from_key();
   }
-  ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   return received_stop_signal() != 0 ? Fault::stop_requested : Fault::none;
 }
 

@@ -14,7 +14,8 @@ class PosixConsole final : public ConsoleDevice {
   bool output_is_terminal() override { return output_terminal_; }
   int width() override;
   // Neither allocates nor drops text: a descriptor that cannot take more
-  // for now is waited for.
+  // for now is waited for, until a stop signal comes; after it, only what
+  // the output takes at once is written.
   void write(std::string_view cp437) override;
   [[nodiscard]] bool may_ask_for_key() override;
   [[nodiscard]] Fault wait_for_key() override;

@@ -15,43 +15,107 @@ namespace vortalix {
 namespace {
 
 // What the handlers share with the run. Everything a handler does is
-// async-signal-safe: flags, termios calls, write, sigaction, raise.
+// async-signal-safe: flags, termios calls, write, sigaction, raise. The run
+// itself changes what the handlers read only with their signals blocked.
 volatile std::sig_atomic_t stop_signal_number = 0;
-volatile std::sig_atomic_t terminal_held = 0;  // the run's settings are on it
 volatile std::sig_atomic_t ending = 0;
-int terminal = -1;  // the controlling terminal, open for the run
-termios terminal_before{};
 int wakeup[2] = {-1, -1};
 
-// Keys typed during the run show nothing, control keys included, and stay
-// queued for whatever runs next: Ctrl-C must not flush them (or the text
-// still on its way to the screen).
+// The controlling terminal is the user's. The tool changes its settings only
+// while it is the terminal's foreground group, and gives back only settings
+// that are still the ones it set: another program that changed them
+// meanwhile (a pager) keeps its own.
+int terminal = -1;                          // open for the run; -1 without one
+volatile std::sig_atomic_t hides_keys = 0;  // standard output is this terminal
+volatile std::sig_atomic_t key_wait = 0;    // the key prompt waits on it
+volatile std::sig_atomic_t held = 0;        // the tool's settings are on it
+termios found{};                            // as the tool found them
+termios put{};                              // the tool's, as the terminal took them
+
+// Keys typed during the run show nothing, control keys included. Ctrl-C
+// must not flush the text still on its way to the screen.
 termios run_settings(termios settings) {
   settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ECHOCTL);
   settings.c_lflag |= NOFLSH;
   return settings;
 }
 
-// Only the terminal's foreground group changes its settings; a run in the
-// background leaves them to whoever is in front. A terminal that has the
-// run's settings already (another run of the tool in the same job, as under
-// xargs -P) is left alone, so that the settings that one gives back are
-// the terminal's own.
-void take_terminal() {
-  if (terminal < 0 || terminal_held || ending) return;
-  if (::tcgetpgrp(terminal) != ::getpgrp()) return;
-  termios now{};
-  if (::tcgetattr(terminal, &now) != 0) return;
-  const termios during = run_settings(now);
-  if (during.c_lflag == now.c_lflag) return;
-  terminal_before = now;
-  if (::tcsetattr(terminal, TCSANOW, &during) == 0) terminal_held = 1;
+// Every key is a key, the signal keys and the flow-control keys included,
+// and one byte ends a read.
+termios key_settings(termios settings) {
+  settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+  settings.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  return settings;
 }
 
-void give_terminal_back() {
-  if (!terminal_held) return;
-  ::tcsetattr(terminal, TCSANOW, &terminal_before);
-  terminal_held = 0;
+// What the tool wants on the terminal now, made from what it found there.
+termios wanted_settings() {
+  termios settings = found;
+  if (hides_keys) settings = run_settings(settings);
+  if (key_wait) settings = key_settings(settings);
+  return settings;
+}
+
+bool same_settings(const termios& a, const termios& b) {
+  if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag ||
+      a.c_lflag != b.c_lflag || ::cfgetispeed(&a) != ::cfgetispeed(&b) ||
+      ::cfgetospeed(&a) != ::cfgetospeed(&b))
+    return false;
+  for (std::size_t i = 0; i < NCCS; ++i)
+    if (a.c_cc[i] != b.c_cc[i]) return false;
+  return true;
+}
+
+bool in_foreground() { return ::tcgetpgrp(terminal) == ::getpgrp(); }
+
+// Puts what the tool wants on the terminal, from the foreground only: the
+// terminal does not stop a run behind (it ignores SIGTTOU), so the run must
+// not touch what belongs to whoever is in front. Settings that another
+// program put on since the tool's are taken as found. Keys typed ahead are
+// thrown away first when asked. True when the terminal has the wanted
+// settings.
+bool put_wanted_settings(bool throw_away_typed_keys) {
+  if (terminal < 0 || ending || !in_foreground()) return false;
+  termios now{};
+  if (::tcgetattr(terminal, &now) != 0) return false;
+  if (held && !same_settings(now, put)) held = 0;
+  if (!held) found = now;
+  const termios wanted = wanted_settings();
+  // Keys typed before the key prompt showed are no answer to it.
+  if (throw_away_typed_keys) static_cast<void>(::tcflush(terminal, TCIFLUSH));
+  if (same_settings(wanted, found)) {
+    // Nothing of the tool's is wanted (any more), or another run of the
+    // tool in the same job (xargs -P) has put the same settings already,
+    // whose own end gives the terminal's back.
+    if (held && ::tcsetattr(terminal, TCSANOW, &found) == 0) held = 0;
+    return !held;
+  }
+  if (held && same_settings(wanted, now)) return true;
+  if (::tcsetattr(terminal, TCSANOW, &wanted) != 0) return false;
+  termios taken{};
+  // The terminal may keep fewer of the changes than asked; what it took is
+  // what a later look finds.
+  put = ::tcgetattr(terminal, &taken) == 0 ? taken : wanted;
+  held = 1;
+  return true;
+}
+
+// The settings the tool found, when the terminal still has the tool's own
+// and the tool is in front; otherwise whoever changed them, or is in front,
+// owns them now. Keys typed while they were hidden are thrown away when
+// asked.
+void give_terminal_back(bool throw_away_typed_keys) {
+  if (!held || terminal < 0) return;
+  held = 0;
+  if (!in_foreground()) return;
+  termios now{};
+  if (::tcgetattr(terminal, &now) != 0 || !same_settings(now, put)) return;
+  if (throw_away_typed_keys) static_cast<void>(::tcflush(terminal, TCIFLUSH));
+  // A terminal that refuses keeps the tool's settings; nothing else can be
+  // done about it from here.
+  static_cast<void>(::tcsetattr(terminal, TCSANOW, &found));
 }
 
 constexpr std::array STOP_SIGNALS{SIGTERM, SIGHUP, SIGQUIT};
@@ -59,6 +123,37 @@ constexpr std::array CRASH_SIGNALS{SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 // The break key; the terminal's stops for a background run's reads and
 // writes (its settings are never changed from the background).
 constexpr std::array IGNORED_SIGNALS{SIGINT, SIGTTOU, SIGTTIN};
+
+// The signals whose handlers share the terminal's state with the run. The
+// set calls fail only for a signal the host does not have, and these are
+// POSIX's own.
+sigset_t terminal_signals() {
+  sigset_t signals;
+  static_cast<void>(sigemptyset(&signals));
+  for (int signal : STOP_SIGNALS) static_cast<void>(sigaddset(&signals, signal));
+  static_cast<void>(sigaddset(&signals, SIGTSTP));
+  static_cast<void>(sigaddset(&signals, SIGCONT));
+  return signals;
+}
+
+// The run's own changes to the terminal's state, with no handler between
+// them. By the time the run makes them only its own thread is left (the
+// tone's timer has been silenced, or has not started), so blocking the
+// signals in this thread is enough.
+class HandlersHeldOff {
+ public:
+  HandlersHeldOff() {
+    const sigset_t signals = terminal_signals();
+    // Cannot fail for a valid set; were it to, the handlers merely run.
+    static_cast<void>(::pthread_sigmask(SIG_BLOCK, &signals, &before_));
+  }
+  ~HandlersHeldOff() { static_cast<void>(::pthread_sigmask(SIG_SETMASK, &before_, nullptr)); }
+  HandlersHeldOff(const HandlersHeldOff&) = delete;
+  HandlersHeldOff& operator=(const HandlersHeldOff&) = delete;
+
+ private:
+  sigset_t before_{};
+};
 
 struct SavedAction {
   int signal = 0;
@@ -73,11 +168,9 @@ void catch_signal(int signal, void (*handler)(int), int flags) {
   action.sa_handler = handler;
   action.sa_flags = flags;
   // One handler at a time for the signals that touch the terminal.
-  sigemptyset(&action.sa_mask);
-  for (int other : STOP_SIGNALS) sigaddset(&action.sa_mask, other);
-  sigaddset(&action.sa_mask, SIGTSTP);
-  sigaddset(&action.sa_mask, SIGCONT);
-  ::sigaction(signal, &action, nullptr);
+  action.sa_mask = terminal_signals();
+  // The signal is one of ours and the action valid: it cannot fail.
+  static_cast<void>(::sigaction(signal, &action, nullptr));
 }
 
 void on_stop_request(int signal) {
@@ -85,7 +178,9 @@ void on_stop_request(int signal) {
   if (stop_signal_number == 0) stop_signal_number = signal;
   if (wakeup[1] >= 0) {
     const char byte = 0;
-    [[maybe_unused]] ssize_t ignored = ::write(wakeup[1], &byte, 1);
+    // A full pipe is readable already, which is all the waits look for.
+    const ssize_t written = ::write(wakeup[1], &byte, 1);
+    static_cast<void>(written);
   }
   errno = saved_errno;
 }
@@ -93,43 +188,38 @@ void on_stop_request(int signal) {
 // The handler is reset on entry; the raised signal, blocked meanwhile, ends
 // the process as soon as the handler returns.
 void on_crash(int signal) {
-  give_terminal_back();
-  ::raise(signal);
+  give_terminal_back(false);
+  static_cast<void>(::raise(signal));  // to a process that is crashing anyway
 }
+
+// Continued, in front or behind, after a stop the run handled or one it
+// could not catch (SIGSTOP): in front the terminal gets the settings the
+// run had at the stop, the key prompt's own if it was waiting for a key;
+// behind it is left to whoever is in front.
+void continue_on_terminal() { static_cast<void>(put_wanted_settings(false)); }
 
 void on_terminal_stop(int signal) {
   const int saved_errno = errno;
-  give_terminal_back();
+  give_terminal_back(false);
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  ::sigaction(signal, &stop, nullptr);
-  ::raise(signal);
+  // SIGTSTP and a valid action: the calls below cannot fail.
+  static_cast<void>(sigemptyset(&stop.sa_mask));
+  static_cast<void>(::sigaction(signal, &stop, nullptr));
+  static_cast<void>(::raise(signal));
   sigset_t just_this;
-  sigemptyset(&just_this);
-  sigaddset(&just_this, signal);
+  static_cast<void>(sigemptyset(&just_this));
+  static_cast<void>(sigaddset(&just_this, signal));
   // The process stops here, and goes on when continued.
-  ::pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
+  static_cast<void>(::pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr));
   catch_signal(signal, on_terminal_stop, 0);
-  take_terminal();
+  continue_on_terminal();
   errno = saved_errno;
 }
 
-// Continued in front: the run's settings again, also after a stop that
-// could not be caught, while which the shell put its own settings back.
-// Continued behind: the settings belong to whoever is in front.
 void on_continue(int) {
   const int saved_errno = errno;
-  if (terminal >= 0 && !ending) {
-    if (::tcgetpgrp(terminal) != ::getpgrp()) {
-      give_terminal_back();
-    } else if (terminal_held) {
-      const termios during = run_settings(terminal_before);
-      ::tcsetattr(terminal, TCSANOW, &during);
-    } else {
-      take_terminal();
-    }
-  }
+  continue_on_terminal();
   errno = saved_errno;
 }
 
@@ -144,17 +234,28 @@ bool save_action(int signal) {
   return saved.action.sa_handler != SIG_IGN;
 }
 
+// Standard output is the terminal of this process's session (not a pipe to
+// a pager, a file, or another terminal): only then is the progress on the
+// screen whose keys the run hides.
+bool output_is_controlling_terminal() {
+  return ::isatty(STDOUT_FILENO) == 1 && ::tcgetsid(STDOUT_FILENO) == ::getsid(0);
+}
+
 }  // namespace
 
 void PosixSession::take_over() {
   saved_count = 0;
   stop_signal_number = 0;
   ending = 0;
+  held = 0;
+  key_wait = 0;
   if (::pipe2(wakeup, O_CLOEXEC | O_NONBLOCK) != 0) wakeup[0] = wakeup[1] = -1;
 
   for (int signal : IGNORED_SIGNALS) {
-    save_action(signal);
-    std::signal(signal, SIG_IGN);
+    // Ignored for the run whatever they did before.
+    static_cast<void>(save_action(signal));
+    // Signals of this host and a valid disposition: it cannot fail.
+    static_cast<void>(std::signal(signal, SIG_IGN));
   }
   // No SA_RESTART: a blocking call returns with EINTR and sees the request.
   for (int signal : STOP_SIGNALS)
@@ -164,22 +265,32 @@ void PosixSession::take_over() {
   if (save_action(SIGTSTP)) catch_signal(SIGTSTP, on_terminal_stop, 0);
   if (save_action(SIGCONT)) catch_signal(SIGCONT, on_continue, SA_RESTART);
 
-  // The controlling terminal, whatever standard input and output are.
+  const HandlersHeldOff held_off;
+  // The controlling terminal, whatever standard input and output are: the
+  // key prompt waits on it too.
   terminal = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  take_terminal();
+  hides_keys = terminal >= 0 && output_is_controlling_terminal();
+  static_cast<void>(put_wanted_settings(false));  // in front only, and only what it can
 }
 
 void PosixSession::put_back() {
-  ending = 1;
-  give_terminal_back();
+  {
+    const HandlersHeldOff held_off;
+    ending = 1;
+    // Keys typed unseen during the run are not left for the shell.
+    give_terminal_back(true);
+  }
   while (saved_count > 0) {
     const SavedAction& saved = saved_actions[--saved_count];
-    ::sigaction(saved.signal, &saved.action, nullptr);
+    // Put back as saved, which sigaction itself gave: it cannot fail.
+    static_cast<void>(::sigaction(saved.signal, &saved.action, nullptr));
   }
-  if (terminal >= 0) ::close(terminal);
+  // Closing what the run opened: nothing was written through either, so
+  // there is nothing a failing close could lose.
+  if (terminal >= 0) static_cast<void>(::close(terminal));
   terminal = -1;
   for (int& end : wakeup) {
-    if (end >= 0) ::close(end);
+    if (end >= 0) static_cast<void>(::close(end));
     end = -1;
   }
 }
@@ -195,5 +306,19 @@ void PosixSession::end(int exit_status) { std::exit(exit_status); }
 int received_stop_signal() { return stop_signal_number; }
 
 int stop_signal_descriptor() { return wakeup[0]; }
+
+bool hold_terminal_for_key() {
+  const HandlersHeldOff held_off;
+  key_wait = 1;
+  if (put_wanted_settings(true)) return true;
+  key_wait = 0;
+  return false;
+}
+
+void release_terminal_from_key() {
+  const HandlersHeldOff held_off;
+  key_wait = 0;
+  static_cast<void>(put_wanted_settings(false));
+}
 
 }  // namespace vortalix

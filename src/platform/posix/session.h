@@ -1,6 +1,7 @@
 // The run's hold on the process and its terminal: the break key, the
-// signals that end, crash or stop the run, and the echo of the controlling
-// terminal. A process has one session; its state is the process's.
+// signals that end, crash or stop the run, and the settings of the
+// controlling terminal (its echo during the run, the key prompt's own
+// settings). A process has one session; its state is the process's.
 #pragma once
 
 #include "platform/platform.h"
@@ -20,5 +21,14 @@ class PosixSession final : public Session {
 // whichever thread the signal reached.
 [[nodiscard]] int received_stop_signal();
 [[nodiscard]] int stop_signal_descriptor();
+
+// For the key prompt: the controlling terminal in the prompt's own settings
+// (no echo, no canonical lines, the signal and flow-control keys taken as
+// keys), the keys typed ahead thrown away. A stop and continue of the run
+// keeps them. False, with nothing changed, when the tool is not in front or
+// the terminal cannot be set.
+[[nodiscard]] bool hold_terminal_for_key();
+// Back to the run's own settings once the key has come.
+void release_terminal_from_key();
 
 }  // namespace vortalix

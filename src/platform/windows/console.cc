@@ -111,7 +111,7 @@ Fault WindowsConsole::wait_for_key() {
   return Fault::stop_requested;
 }
 
-bool WindowsConsole::of_its_own() {
+bool WindowsConsole::closes_with_the_tool() {
   std::array<DWORD, 2> processes{};
   return ::GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())) == 1;
 }

@@ -24,7 +24,7 @@ class WindowsConsole final : public ConsoleDevice {
   // Ends early when the run is asked to stop.
   Fault wait_for_key() override;
   // No other process shares the console: it was made for the tool alone.
-  [[nodiscard]] bool of_its_own();
+  [[nodiscard]] bool closes_with_the_tool() override;
 
  private:
   const StopRequest& stop_;

@@ -208,8 +208,9 @@ Transferred WindowsFileSystem::read(Handle handle, std::span<std::byte> into) {
   return {Fault::none, total};
 }
 
+// Goes on after a stop, as a close does: the end of the run writes out the
+// raw image's block.
 Transferred WindowsFileSystem::write(Handle handle, std::span<const std::byte> bytes) {
-  if (stop_.signal() != 0) return {Fault::stop_requested, 0};
   if (bytes.empty()) {
     if (::SetEndOfFile(native(handle)) == 0) return {last_fault(), 0};
     return {Fault::none, 0};
@@ -279,8 +280,7 @@ Fault WindowsFileSystem::close(Handle handle) {
   // close itself still decides the outcome.
   if (file.console_mode_saved) static_cast<void>(::SetConsoleMode(file.native, file.console_mode));
   if (::CloseHandle(file.native) == 0) return last_fault();
-  // Closed all the same: the end of the run closes everything.
-  return stop_.signal() != 0 ? Fault::stop_requested : Fault::none;
+  return Fault::none;
 }
 
 Opened WindowsFileSystem::open_serial_port(int number) {

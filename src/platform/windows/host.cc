@@ -22,7 +22,7 @@ void run_on_host(int, char**, Program program) {
   WindowsConsole console(stop);
   WindowsFileSystem files(stop);
   WindowsToneGenerator tone;
-  WindowsSession session(stop, console);
+  WindowsSession session(stop);
   HeapMemory memory;
   const CommandArguments arguments;
   Platform host{arguments.arguments(), console, files, tone, session, memory};

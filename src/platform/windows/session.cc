@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "platform/windows/api.h"
-#include "platform/windows/console.h"
 
 namespace vortalix {
 
@@ -66,8 +65,7 @@ bool handle_control_event(unsigned long event, StopRequest& stop, RunEnd& end) {
   return false;
 }
 
-WindowsSession::WindowsSession(StopRequest& stop, WindowsConsole& console)
-    : stop_(stop), console_(console) {
+WindowsSession::WindowsSession(StopRequest& stop) : stop_(stop) {
   static RunEndEvent event;
   run_end = &event;
   active_stop = &stop_;
@@ -90,9 +88,6 @@ void WindowsSession::put_back() {
 }
 
 void WindowsSession::end(int exit_status) {
-  // However the wait ends, the process ends next.
-  if (stop_.signal() == 0 && console_.of_its_own() && console_.may_ask_for_key())
-    static_cast<void>(console_.wait_for_key());
   if (run_end != nullptr) run_end->set();
   std::exit(exit_status);
 }

@@ -9,8 +9,6 @@
 
 namespace vortalix {
 
-class WindowsConsole;
-
 // The number a close, log-off or shutdown stands for: SIGHUP's, so that the
 // run ends with 129 as a hang-up does on POSIX.
 inline constexpr int HANG_UP_SIGNAL = 1;
@@ -45,7 +43,7 @@ bool handle_control_event(unsigned long event, StopRequest& stop, RunEnd& end);
 
 class WindowsSession final : public Session {
  public:
-  WindowsSession(StopRequest& stop, WindowsConsole& console);
+  explicit WindowsSession(StopRequest& stop);
   ~WindowsSession() override;
   WindowsSession(const WindowsSession&) = delete;
   WindowsSession& operator=(const WindowsSession&) = delete;
@@ -53,13 +51,11 @@ class WindowsSession final : public Session {
   void take_over() override;
   void put_back() override;
   int stop_signal() override { return stop_.signal(); }
-  // Waits for a key first when nobody else shares the console (a window
-  // of its own, which would close before its last line can be read).
+  // Lets a handler that waits for the run's end return.
   [[noreturn]] void end(int exit_status) override;
 
  private:
   StopRequest& stop_;
-  WindowsConsole& console_;
   bool handler_installed_ = false;
 };
 
