@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "in_process/fake_host.h"
@@ -23,7 +24,7 @@ const std::string RAW = "/work/GAME.720";
 // Where the signal comes: the nth call (from 1) of an operation on a file.
 struct Moment {
   Operation operation;
-  std::string path;
+  std::string_view path;  // one of the run's files, which outlive the moment
   int nth = 1;
 };
 
