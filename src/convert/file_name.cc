@@ -11,25 +11,6 @@ namespace {
 
 constexpr bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-// Characters that no DOS name may hold.
-constexpr bool is_refused(unsigned char c) {
-  if (c < 0x20) return true;
-  switch (c) {
-    case '"':
-    case '+':
-    case ',':
-    case ':':
-    case ';':
-    case '<':
-    case '=':
-    case '>':
-    case '[':
-    case ']':
-    case '|': return true;
-    default: return false;
-  }
-}
-
 // The length of the root at the start of a host directory: "/", or "X:\"
 // on a host with drives.
 std::size_t root_length(const std::string& directory, const NamingRules& rules) {
@@ -70,7 +51,7 @@ struct Component {
 // after a full extension: "GAME.DSK+" and "GAME.DSK*" are refused like
 // "GAME+.DSK", and a "." there is still a second ".".
 bool take(Component& part, char c) {
-  if (is_refused(static_cast<unsigned char>(c))) return false;
+  if (is_refused_in_names(c)) return false;
   if (part.leading_dot) {
     if (c != '.' || part.text.size() == 2) return false;
     part.text += c;
@@ -103,6 +84,24 @@ bool take(Component& part, char c) {
 }
 
 }  // namespace
+
+bool is_refused_in_names(char c) {
+  if (static_cast<unsigned char>(c) < 0x20) return true;
+  switch (c) {
+    case '"':
+    case '+':
+    case ',':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '|': return true;
+    default: return false;
+  }
+}
 
 NameHost host_without_drives(std::string working_directory) {
   return {{false, '/'}, 0, [directory = std::move(working_directory)](char) { return directory; }};

@@ -15,6 +15,11 @@ namespace vortalix {
 // The most characters that a typed name may bring into its normalised name.
 inline constexpr std::size_t PATH_LIMIT = 129;
 
+// A character that no DOS name may hold: a control character (the tab
+// included), or one of " + , : ; < = > [ ] |. ("*" and "?" are refused in
+// the file name only; a drive's colon is the rules' own.)
+bool is_refused_in_names(char c);
+
 // What the rules need of the host a name is taken on.
 struct NameHost {
   NamingRules rules;
