@@ -1,7 +1,9 @@
 // The normalisation of a typed name, for any bytes, against a working
 // directory and against none.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -81,10 +83,27 @@ void check_accepted(std::string_view typed, std::string_view cwd, const NameOutc
   for (std::size_t i = 0; i < path.components.size(); ++i)
     check_component(path.components[i], i + 1 == path.components.size());
 
-  // Typed again from where it starts, the result names the same file.
+  // Typed again from where it starts, the result names the same file, from
+  // there.
   const NameOutcome again = normalise_without_drives(joined(path), path.start);
   FUZZ_CHECK(again.error == error::none);
-  FUZZ_CHECK(again.normalised == normalised);
+  FUZZ_CHECK(again.normalised.name == normalised.name);
+  FUZZ_CHECK(again.normalised.path.start == path.start);
+  FUZZ_CHECK(again.normalised.path.components == path.components);
+  FUZZ_CHECK(again.normalised.path.levels_up == std::optional<std::size_t>(0));
+
+  // An absolute name starts at the root; a relative one at the working
+  // directory, so many levels up from it as its start is shorter.
+  if (absolute) {
+    FUZZ_CHECK(!path.levels_up);
+  } else {
+    FUZZ_CHECK(path.levels_up.has_value());
+    std::size_t levels = 0;
+    for (std::string_view rest = cwd; rest.size() > path.start.size();
+         rest = rest.substr(0, std::max<std::size_t>(rest.rfind('/'), 1)))
+      ++levels;
+    FUZZ_CHECK(*path.levels_up == levels);
+  }
 }
 
 void check(std::string_view typed, std::string_view cwd) {

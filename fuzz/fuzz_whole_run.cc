@@ -59,14 +59,25 @@ class Watcher final : public FileSystem {
   NamingRules naming() override { return files_.naming(); }
   char current_drive() override { return files_.current_drive(); }
   std::string current_directory(char drive) override { return files_.current_directory(drive); }
+  std::optional<std::string> find_entry(const HostPath& directory, std::string_view name) override {
+    return files_.find_entry(directory, name);
+  }
+  std::optional<std::vector<std::string>> list_directory(const HostPath& directory) override {
+    return files_.list_directory(directory);
+  }
+  std::optional<std::string> short_name(const HostPath& directory,
+                                        std::string_view entry) override {
+    return files_.short_name(directory, entry);
+  }
   Opened open(const HostPath& path, Access access) override {
     Opened opened = files_.open(path, access);
     if (opened.fault == Fault::none && access != Access::write)
       read_from.insert(inode_of_handle(files_, opened.handle));
     return opened;
   }
-  // As the host's exclusive create: a file that is there by now, under any
-  // spelling, is left as it is and opened next.
+  Opened open_output(const HostPath& path) override { return files_.open_output(path); }
+  // The host's create is exclusive: a file that is there by now is left as
+  // it is and opened next.
   Fault create(const HostPath& path) override {
     std::string joined = path.start;
     for (const std::string& component : path.components) {
@@ -74,9 +85,6 @@ class Watcher final : public FileSystem {
       joined += component;
     }
     created.push_back(joined);
-    if (files_.exists(joined)) return Fault::none;
-    for (const std::string& known : files_.paths())
-      if (equal_ignoring_case(known, joined)) return Fault::none;
     return files_.create(path);
   }
   Fault seek(Handle handle, std::uint64_t position) override {

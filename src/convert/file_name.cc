@@ -1,5 +1,6 @@
 #include "convert/file_name.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,10 +121,13 @@ NameOutcome normalise_name(std::string_view typed, const NameHost& host) {
 
   const bool absolute = !typed.empty() && is_separator(typed.front());
   std::string start = root;
+  // The working directory is the current drive's current directory.
+  std::optional<std::size_t> levels_up;
   if (!absolute) {
     start = host.current_directory(drive);
     if (start.empty()) return refuse(error::device_unavailable);
     drop_trailing_separators(start, rules);
+    if (drive == host.current_drive) levels_up = 0;
   }
 
   std::vector<Component> kept;
@@ -136,7 +140,10 @@ NameOutcome normalise_name(std::string_view typed, const NameHost& host) {
       kept.push_back(std::move(done));
       return true;
     }
-    if (kept.empty()) return climb(start, rules);
+    if (kept.empty()) {
+      if (levels_up) ++*levels_up;
+      return climb(start, rules);
+    }
     kept.pop_back();
     return true;
   };
@@ -174,6 +181,7 @@ NameOutcome normalise_name(std::string_view typed, const NameHost& host) {
     name += tail;
   }
   outcome.normalised.path.start = std::move(start);
+  outcome.normalised.path.levels_up = levels_up;
   return outcome;
 }
 

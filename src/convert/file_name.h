@@ -41,7 +41,8 @@ struct NormalisedName {
   // upper-cased.
   std::string name;
   // The same file for the file system: the directory it starts from (after
-  // any ".." that climbed out of the typed part), then the typed components
+  // any ".." that climbed out of the typed part, which levels_up counts for
+  // a name relative to the working directory), then the typed components
   // as the user spelt them (case kept), shaped to 8.3, after "." and ".."
   // are resolved.
   HostPath path;

@@ -1,5 +1,6 @@
 #include "convert/file_open.h"
 
+#include "convert/entry_lookup.h"
 #include "convert/file_name.h"
 #include "convert/output_block.h"
 #include "convert/reserved_device.h"
@@ -40,11 +41,11 @@ Handle open_in_file_system(Run& run, FileRole role, const HostPath& path) {
       opened = open_dsk_image(files, path);
       break;
     case FileRole::raw_image:
-      opened = files.open(path, Access::write);
+      opened = files.open_output(path);
       if (opened.fault == Fault::not_found) {
         if (Fault created = files.create(path); created != Fault::none)
           raise_failure(run, create_failure_number(created));
-        opened = files.open(path, Access::write);
+        opened = files.open_output(path);
       }
       break;
   }
@@ -153,7 +154,10 @@ void open_file(Run& run, FileRole role, std::string_view typed_name) {
       raise_failure(run, error::file_already_open);
   }
 
-  const Handle handle = open_in_file_system(run, role, name.normalised.path);
+  // Each component spelt as the entry it names; a raw image that has to be
+  // created takes the spelling typed.
+  const ResolvedPath found = resolve_path(run, name.normalised.path);
+  const Handle handle = open_in_file_system(run, role, found.path);
   file.handle = handle;
   file.identity = files.identity(handle);
   // Closed before anything is written or cut: the input stays as it was.

@@ -91,8 +91,8 @@ AliasParts alias_parts(std::string_view name) {
   return parts;
 }
 
-int digits_of(unsigned number) {
-  int digits = 1;
+std::size_t digits_of(unsigned number) {
+  std::size_t digits = 1;
   while (number >= 10) {
     number /= 10;
     ++digits;
@@ -101,7 +101,8 @@ int digits_of(unsigned number) {
 }
 
 std::string alias_with_number(const AliasParts& parts, unsigned number) {
-  const auto base_length = static_cast<std::size_t>(BASE_LIMIT + 1 - digits_of(number));
+  // The number never has more digits than the base has room for.
+  const std::size_t base_length = BASE_LIMIT + 1 - digits_of(number);
   std::string alias = parts.base.substr(0, base_length);
   alias += '~';
   alias += std::to_string(number);

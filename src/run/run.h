@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/platform.h"
+#include "run/directory_listings.h"
 #include "run/failure_state.h"
 #include "run/open_files.h"
 
@@ -26,6 +27,7 @@ struct Run {
   Console console;
   FailureState failure;
   OpenFiles files;
+  DirectoryListings listings;
   const RunConclusion conclude;
 };
 

@@ -671,7 +671,7 @@ TEST(FullDisk, TheRawImageIsClosedBeforeTheToneAndTheMessage) {
   std::size_t failed_write = calls.size();
   for (std::size_t i = 0; i < calls.size(); ++i) {
     const std::string& line = calls[i].line;
-    if (calls[i].name == "openat" && line.find("/GAME.720\"") != std::string::npos) {
+    if (calls[i].name == "openat" && line.find("\"GAME.720\"") != std::string::npos) {
       raw_fd = line.substr(line.rfind("= ") + 2);
       raw_fd = raw_fd.substr(0, raw_fd.find(' '));
     }

@@ -1,7 +1,10 @@
 // File names and reserved device names on the real file system: lookup
 // without regard to case, the spelling of created files, names the rules
 // refuse, device words, and outputs that are the input under another name.
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -420,6 +424,115 @@ TEST(Names, AWorkingDirectoryLongerThanTheLimitWorks) {
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.output, CONVERSION_BYTES);
   EXPECT_TRUE(same_bytes(read_file(deep + "/GAME.720"), disk_of(image)));
+}
+
+// A chain of directories deeper than PATH_MAX below a temporary directory,
+// made, entered and removed one level at a time: no path to its bottom can
+// be handed to the kernel whole.
+class DeepTree {
+ public:
+  DeepTree(const std::string& top, int levels, std::size_t name_length)
+      : top_(top), level_name_(name_length, 'd') {
+    int fd = ::open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < levels && fd >= 0; ++i) {
+      if (::mkdirat(fd, level_name_.c_str(), 0755) != 0) throw std::runtime_error("mkdirat");
+      const int next = ::openat(fd, level_name_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      ::close(fd);
+      fd = next;
+    }
+    if (fd < 0) throw std::runtime_error("openat");
+    bottom_ = fd;
+    levels_ = levels;
+  }
+  ~DeepTree() {
+    ::close(bottom_);
+    const int top = ::open(top_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    remove_below(top, level_name_);
+    ::close(top);
+  }
+  DeepTree(const DeepTree&) = delete;
+  DeepTree& operator=(const DeepTree&) = delete;
+
+  // For the child before the tool starts: into the bottom, a level at a
+  // time.
+  std::function<void()> enter() const {
+    return [top = top_, name = level_name_, levels = levels_] {
+      if (::chdir(top.c_str()) != 0) ::_exit(126);
+      for (int i = 0; i < levels; ++i)
+        if (::chdir(name.c_str()) != 0) ::_exit(126);
+    };
+  }
+  void write(const std::string& name, const std::string& bytes) const {
+    const int fd = ::openat(bottom_, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      throw std::runtime_error("write at the bottom");
+    ::close(fd);
+  }
+  std::string read(const std::string& name) const {
+    std::string bytes;
+    const int fd = ::openat(bottom_, name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return bytes;
+    char buffer[65536];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    return bytes;
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> names;
+    const int fd = ::openat(bottom_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = ::fdopendir(fd);
+    while (const dirent* entry = dir ? ::readdir(dir) : nullptr)
+      if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+        names.emplace_back(entry->d_name);
+    if (dir) ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  static void remove_below(int parent, const std::string& name) {
+    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      DIR* dir = ::fdopendir(fd);
+      std::vector<std::pair<std::string, bool>> entries;
+      while (const dirent* entry = dir ? ::readdir(dir) : nullptr) {
+        const std::string entry_name = entry->d_name;
+        if (entry_name != "." && entry_name != "..")
+          entries.emplace_back(entry_name, entry->d_type == DT_DIR);
+      }
+      for (const auto& [entry_name, directory] : entries) {
+        if (directory) remove_below(fd, entry_name);
+        ::unlinkat(fd, entry_name.c_str(), 0);
+      }
+      if (dir) ::closedir(dir);
+    }
+    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+  }
+
+  std::string top_;
+  std::string level_name_;
+  int bottom_ = -1;
+  int levels_ = 0;
+};
+
+// Names are opened relative to the working directory, never through its
+// own path: a working directory longer than PATH_MAX changes nothing.
+TEST(Names, AWorkingDirectoryDeeperThanPathMaxWorks) {
+  SKIP_UNDER_WINE("Windows keeps a current directory within MAX_PATH");
+  SKIP_UNDER_A_LAUNCHER("the working directory that the tool's own process starts in");
+  TempDir dir;
+  const DeepTree deep(dir.path(), 20, 250);
+  const std::string image = patterned_dsk_image();
+  deep.write("GAME.DSK", image);
+  ToolOptions options;
+  options.before_exec = deep.enter();
+  ToolResult result = run_tool({"game.dsk"}, options);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.output, CONVERSION_BYTES);
+  EXPECT_EQ(deep.names(), (std::vector<std::string>{"GAME.DSK", "game.720"}));
+  EXPECT_TRUE(same_bytes(deep.read("game.720"), disk_of(image)));
+  static_assert(20 * 251 > PATH_MAX);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -107,6 +109,16 @@ class FakeFileSystem final : public FileSystem {
   // Writes past this many bytes in all come out short.
   std::optional<std::size_t> space_left;
 
+  // Directories that cannot be listed (entered, but not read).
+  std::set<std::string> unlisted;
+  // How often each directory was listed.
+  std::map<std::string, int> listings_read;
+  // A file system that matches names itself, as Windows' does: without
+  // regard to case, and by the short names below (full path to short
+  // name); otherwise names are matched exactly, as on POSIX.
+  bool matches_like_windows = false;
+  std::map<std::string, std::string> short_names;
+
   std::string working_directory = "/work";
   std::vector<std::string> serial_ports;  // "/dev/ttyS0" present, say
   bool identity_fails = false;            // no handle's identity can be told
@@ -119,7 +131,11 @@ class FakeFileSystem final : public FileSystem {
   NamingRules naming() override { return {false, '/'}; }
   char current_drive() override { return 0; }
   std::string current_directory(char) override;
+  std::optional<std::string> find_entry(const HostPath& directory, std::string_view name) override;
+  std::optional<std::vector<std::string>> list_directory(const HostPath& directory) override;
+  std::optional<std::string> short_name(const HostPath& directory, std::string_view entry) override;
   Opened open(const HostPath& path, Access access) override;
+  Opened open_output(const HostPath& path) override;
   Fault create(const HostPath& path) override;
   Fault seek(Handle handle, std::uint64_t position) override;
   Transferred read(Handle handle, std::span<std::byte> into) override;
@@ -138,7 +154,11 @@ class FakeFileSystem final : public FileSystem {
     std::uint64_t position = 0;
   };
   std::optional<Fault> injected(Operation operation, const std::string& path);
-  std::optional<std::string> lookup(const HostPath& path) const;
+  // The entry a full path names: that path, or on a file system that
+  // matches like Windows' the first equal ignoring case or by short name.
+  std::optional<std::string> lookup(const std::string& path) const;
+  std::vector<std::string> children_of(const std::string& directory) const;
+  bool is_directory(const std::string& path) const;
   std::string canonical(const std::string& path) const;
 
   EventLog& log_;

@@ -8,9 +8,10 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
-#include "platform/ascii.h"
 #include "platform/posix/errors.h"
 #include "platform/posix/keyboard.h"
 #include "platform/posix/session.h"
@@ -19,48 +20,77 @@ namespace vortalix {
 
 namespace {
 
-std::string join(const std::string& directory, std::string_view name) {
-  std::string path = directory;
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
-bool entry_exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-// Of the entries equal to the name ignoring case, the first in byte order.
-std::optional<std::string> find_ignoring_case(const std::string& directory, std::string_view name) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), ::closedir);
-  if (!dir) return std::nullopt;
-  std::optional<std::string> best;
-  while (dirent* entry = ::readdir(dir.get())) {
-    std::string_view candidate = entry->d_name;
-    if (equal_ignoring_ascii_case(candidate, name) && (!best || candidate < *best))
-      best = std::string(candidate);
+// A descriptor closed when it goes. AT_FDCWD, the working directory, is
+// held the same way and never closed.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    // Only looked up in, never written: its close has nothing to report.
+    if (fd_ >= 0) static_cast<void>(::close(fd_));
   }
-  return best;
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    Descriptor gone(std::exchange(fd_, std::exchange(other.fd_, -1)));
+    return *this;
+  }
+  [[nodiscard]] int get() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// A directory on the way to an entry that is missing, or no directory, is a
+// missing path.
+Fault directory_fault(int error) {
+  if (error == ENOENT || error == ENOTDIR) return Fault::path_not_found;
+  return fault_of_open_errno(error);
 }
 
-std::string parent_of(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+struct Reached {
+  Descriptor directory;
+  Fault fault = Fault::none;
+};
+
+// The directory that the first depth components of the path lead to,
+// opened only to look its entries up: from the working directory and the
+// ".." steps above it, or from a start named from the root. One directory
+// at a time, so that no name the kernel is given is longer than one
+// component, however deep the working directory lies.
+Reached reach_directory(const HostPath& path, std::size_t depth) {
+  Reached reached;
+  const auto step = [&reached](int from, const char* name) {
+    const int next = ::openat(from, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (next < 0) {
+      reached.fault = directory_fault(errno);
+      return false;
+    }
+    reached.directory = Descriptor(next);
+    return true;
+  };
+  if (path.levels_up) {
+    reached.directory = Descriptor(AT_FDCWD);
+    for (std::size_t level = 0; level < *path.levels_up; ++level)
+      if (!step(reached.directory.get(), "..")) return reached;
+  } else if (!step(AT_FDCWD, path.start.empty() ? "/" : path.start.c_str())) {
+    return reached;
+  }
+  for (std::size_t i = 0; i < depth && i < path.components.size(); ++i)
+    if (!step(reached.directory.get(), path.components[i].c_str())) return reached;
+  return reached;
 }
 
-bool is_directory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+// The directory that holds the path's last component, and that component;
+// a path without components names its start directory itself.
+struct Place {
+  Reached reached;
+  std::string name;
+};
 
-// A missing entry in a directory that is there is a missing file; in one
-// that is not, a missing path.
-Fault open_fault(int error, const std::string& path) {
-  const Fault fault = fault_of_open_errno(error);
-  if (fault == Fault::not_found && !is_directory(parent_of(path))) return Fault::path_not_found;
-  return fault;
+Place place_of(const HostPath& path) {
+  if (path.components.empty()) return {reach_directory(path, 0), "."};
+  return {reach_directory(path, path.components.size() - 1), path.components.back()};
 }
 
 int open_flags(Access access) {
@@ -79,22 +109,22 @@ bool refuses_access(const struct stat& st, Access access) {
   return access != Access::read && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
 }
 
-}  // namespace
-
-std::string resolve_host_path(const HostPath& path) {
-  std::string resolved = path.start.empty() ? "/" : path.start;
-  for (const std::string& component : path.components) {
-    std::string exact = join(resolved, component);
-    if (entry_exists(exact)) {
-      resolved = std::move(exact);
-    } else if (auto found = find_ignoring_case(resolved, component)) {
-      resolved = join(resolved, *found);
-    } else {
-      resolved = std::move(exact);
-    }
+// A descriptor just opened without blocking (a FIFO that has no writer yet
+// does not hang the open): what it is allowed, then reads and writes that
+// block as usual.
+Opened finish_open(int fd, Access access) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || refuses_access(st, access)) {
+    ::close(fd);
+    return {Fault::access_denied, -1};
   }
-  return resolved;
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return {Fault::none, fd};
 }
+
+constexpr int OPEN_FLAGS = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+}  // namespace
 
 NamingRules PosixFileSystem::naming() { return {false, '/'}; }
 
@@ -109,27 +139,79 @@ std::string PosixFileSystem::current_directory(char) {
   return buffer.data();
 }
 
-Opened PosixFileSystem::open(const HostPath& path, Access access) {
-  const std::string host_path = resolve_host_path(path);
-  // Not blocking on a FIFO that has no writer yet; cleared once open.
-  int fd = ::open(host_path.c_str(), open_flags(access) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return {open_fault(errno, host_path), -1};
+std::optional<std::string> PosixFileSystem::find_entry(const HostPath& directory,
+                                                       std::string_view name) {
+  const Reached reached = reach_directory(directory, directory.components.size());
+  if (reached.fault != Fault::none) return std::nullopt;
+  const std::string entry(name);
   struct stat st;
-  if (::fstat(fd, &st) != 0 || refuses_access(st, access)) {
+  if (::fstatat(reached.directory.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return std::nullopt;
+  return entry;
+}
+
+std::optional<std::vector<std::string>> PosixFileSystem::list_directory(const HostPath& directory) {
+  const Reached reached = reach_directory(directory, directory.components.size());
+  if (reached.fault != Fault::none) return std::nullopt;
+  const int fd = ::openat(reached.directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  // Takes the descriptor over, and closes it.
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
+  if (!dir) {
     ::close(fd);
-    return {Fault::access_denied, -1};
+    return std::nullopt;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return {Fault::none, fd};
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  return names;
+}
+
+std::optional<std::string> PosixFileSystem::short_name(const HostPath&, std::string_view) {
+  return std::nullopt;
+}
+
+Opened PosixFileSystem::open(const HostPath& path, Access access) {
+  const Place place = place_of(path);
+  if (place.reached.fault != Fault::none) return {place.reached.fault, -1};
+  const int fd =
+      ::openat(place.reached.directory.get(), place.name.c_str(), open_flags(access) | OPEN_FLAGS);
+  if (fd < 0) return {fault_of_open_errno(errno), -1};
+  return finish_open(fd, access);
+}
+
+Opened PosixFileSystem::open_output(const HostPath& path) {
+  const Place place = place_of(path);
+  if (place.reached.fault != Fault::none) return {place.reached.fault, -1};
+  const int directory = place.reached.directory.get();
+  const char* name = place.name.c_str();
+  // O_CREAT, as a shell's ">" opens, is what the kernel's guard for files in
+  // sticky directories looks at; it must find the file there, for the tool
+  // never creates a file here, nor a link's target.
+  struct stat entry;
+  if (::fstatat(directory, name, &entry, AT_SYMLINK_NOFOLLOW) != 0)
+    return {fault_of_open_errno(errno), -1};
+  const bool link = S_ISLNK(entry.st_mode);
+  struct stat target;
+  if (link && ::fstatat(directory, name, &target, 0) != 0) return {fault_of_open_errno(errno), -1};
+  // A file that became a link since it was looked at is not followed.
+  const int fd =
+      ::openat(directory, name, O_WRONLY | O_CREAT | OPEN_FLAGS | (link ? 0 : O_NOFOLLOW), 0666);
+  if (fd < 0) return {fault_of_open_errno(errno), -1};
+  return finish_open(fd, Access::write);
 }
 
 Fault PosixFileSystem::create(const HostPath& path) {
-  const std::string host_path = resolve_host_path(path);
-  int fd = ::open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  const Place place = place_of(path);
+  if (place.reached.fault != Fault::none) return place.reached.fault;
+  const int fd = ::openat(place.reached.directory.get(), place.name.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
     if (errno == EEXIST) return Fault::none;  // there by now; it is opened next
     if (errno == ENOSPC || errno == EDQUOT) return Fault::no_room;
-    Fault fault = open_fault(errno, host_path);
+    const Fault fault = fault_of_open_errno(errno);
     return fault == Fault::not_found ? Fault::other : fault;
   }
   ::close(fd);
