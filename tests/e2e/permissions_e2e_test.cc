@@ -1,5 +1,6 @@
 // Permissions as an unprivileged user: the real EACCES of the host, not the
 // read-only mark that even root meets.
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -131,6 +132,75 @@ TEST_P(Permission, AsAnUnprivilegedUser) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Nobody, Permission, ::testing::ValuesIn(PERMISSION_CASES), ByWhat());
+
+// fs.protected_regular set for the length of a test, and put back as it
+// was however the test ends. It is the whole machine's setting: CTest runs
+// the test on its own (RUN_SERIAL).
+class ProtectedRegular {
+ public:
+  static constexpr const char* SETTING = "/proc/sys/fs/protected_regular";
+  ProtectedRegular() : before_(read_file(SETTING)) {}
+  ~ProtectedRegular() {
+    if (!before_.empty()) static_cast<void>(set(before_));
+  }
+  ProtectedRegular(const ProtectedRegular&) = delete;
+  ProtectedRegular& operator=(const ProtectedRegular&) = delete;
+  // False when the setting cannot be written here.
+  [[nodiscard]] bool set(const std::string& value) const {
+    if (before_.empty()) return false;
+    const int fd = ::open(SETTING, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written =
+        ::write(fd, value.data(), value.size()) == static_cast<ssize_t>(value.size());
+    ::close(fd);
+    return written && read_file(SETTING).starts_with(value.substr(0, 1));
+  }
+
+ private:
+  std::string before_;
+};
+
+// A raw image that another user planted, writable by all, in a directory
+// that everyone may write to and that keeps each one's files their own (the
+// sticky bit, as /tmp): with fs.protected_regular the kernel refuses a
+// shell's ">" to it, and the tool reaches it the same way, so that it is
+// refused (75) and left as it is. Without the guard the tool writes into it,
+// as ">" would.
+TEST(SharedDirectory, ARawImageAnotherUserPlantedIsRefusedWhereTheKernelGuardsIt) {
+  SKIP_UNDER_A_LAUNCHER("the tool's own process, as root, opening the raw image");
+  const std::optional<Account> account = unprivileged_account();
+  if (!account) SKIP_FOR_A_MISSING_TOOL("needs root and the user nobody");
+  const ProtectedRegular setting;
+  const std::string image = patterned_dsk_image();
+  for (const bool guarded : {true, false}) {
+    SCOPED_TRACE(guarded ? "fs.protected_regular=1" : "fs.protected_regular=0");
+    if (!setting.set(guarded ? "1" : "0"))
+      SKIP_FOR_A_MISSING_TOOL("cannot write /proc/sys/fs/protected_regular here");
+    TempDir dir;
+    const std::string shared = dir / "shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+    set_mode(shared, 01777);
+    write_file(shared + "/GAME.DSK", image);
+    write_file(shared + "/GAME.720", "planted by another user");
+    set_mode(shared + "/GAME.720", 0666);
+    ASSERT_EQ(::chown((shared + "/GAME.720").c_str(), account->uid, account->gid), 0);
+
+    const ToolResult result = run_tool_in(shared, {"GAME.DSK"});
+
+    EXPECT_EQ(result.signal, 0);
+    if (guarded) {
+      EXPECT_EQ(result.exit_status, 75);
+      EXPECT_EQ(result.output, failure_output(UNDOCUMENTED));
+      EXPECT_EQ(read_file(shared + "/GAME.720"), "planted by another user");
+    } else {
+      EXPECT_EQ(result.exit_status, 0);
+      EXPECT_EQ(result.output, CONVERSION_BYTES);
+      EXPECT_TRUE(same_bytes(read_file(shared + "/GAME.720"), disk_of(image)));
+    }
+    EXPECT_TRUE(same_bytes(read_file(shared + "/GAME.DSK"), image));
+    EXPECT_EQ(names_in(shared), (std::vector<std::string>{"GAME.720", "GAME.DSK"}));
+  }
+}
 
 }  // namespace
 }  // namespace vortalix::e2e
