@@ -18,25 +18,6 @@ std::size_t root_length(const std::string& directory, const NamingRules& rules) 
   return rules.drives ? std::min<std::size_t>(directory.size(), 3) : 1;
 }
 
-void drop_trailing_separators(std::string& directory, const NamingRules& rules) {
-  while (directory.size() > root_length(directory, rules) && is_separator(directory.back()))
-    directory.pop_back();
-}
-
-// A ".." that has no typed component left to drop climbs the start
-// directory. This is lexical; the current directory the host reports holds
-// no symbolic links, so its lexical parent is its real one. False above the
-// root.
-bool climb(std::string& directory, const NamingRules& rules) {
-  const std::size_t root = root_length(directory, rules);
-  if (directory.size() <= root) return false;
-  std::size_t cut = directory.find_last_of("/\\");
-  if (cut == std::string::npos || cut < root) cut = root;
-  directory.erase(cut);
-  drop_trailing_separators(directory, rules);
-  return true;
-}
-
 // One component, shaped to 8.3 as its characters arrive.
 struct Component {
   std::string text;  // typed spelling, with any inserted "."
@@ -85,6 +66,21 @@ bool take(Component& part, char c) {
 }
 
 }  // namespace
+
+void drop_trailing_separators(std::string& directory, const NamingRules& rules) {
+  while (directory.size() > root_length(directory, rules) && is_separator(directory.back()))
+    directory.pop_back();
+}
+
+bool climb(std::string& directory, const NamingRules& rules) {
+  const std::size_t root = root_length(directory, rules);
+  if (directory.size() <= root) return false;
+  std::size_t cut = directory.find_last_of("/\\");
+  if (cut == std::string::npos || cut < root) cut = root;
+  directory.erase(cut);
+  drop_trailing_separators(directory, rules);
+  return true;
+}
 
 bool is_refused_in_names(char c) {
   if (static_cast<unsigned char>(c) < 0x20) return true;

@@ -30,6 +30,14 @@ struct NameHost {
   std::function<std::string(char drive)> current_directory;
 };
 
+// A host directory spelt without separators at its end, but for its root.
+void drop_trailing_separators(std::string& directory, const NamingRules& rules);
+
+// A ".." taken from a host directory: its parent, by the name. This is
+// lexical; the current directory the host reports holds no symbolic links,
+// so its lexical parent is its real one. False at the root.
+bool climb(std::string& directory, const NamingRules& rules);
+
 // A host without drives, whose names use "/", in the given working
 // directory.
 NameHost host_without_drives(std::string working_directory);

@@ -157,6 +157,10 @@ void open_file(Run& run, FileRole role, std::string_view typed_name) {
   // Each component spelt as the entry it names; a raw image that has to be
   // created takes the spelling typed.
   const ResolvedPath found = resolve_path(run, name.normalised.path);
+  // Never another entry reached by its alias: a conversion overwrites no
+  // file that the user did not name.
+  if (role == FileRole::raw_image && found.last == FoundBy::alias)
+    raise_failure(run, error::path_file_access_error);
   const Handle handle = open_in_file_system(run, role, found.path);
   file.handle = handle;
   file.identity = files.identity(handle);

@@ -5,6 +5,7 @@
 #include "convert/conversion.h"
 #include "driver/command_tail.h"
 #include "driver/console_texts.h"
+#include "driver/dos_form.h"
 #include "driver/output_name.h"
 #include "driver/run_end.h"
 #include "failure/failure_dispatch.h"
@@ -50,9 +51,13 @@ void strings_out_of_memory() { raise_failure(*run_of_strings, error::out_of_stri
     conclude(run);
   }
 
+  // Long names reach the rules by their aliases, once, before the rules
+  // read the tail; the raw image's name is made from what they read.
+  const TailInDosForm dos_form = dos_form_of_tail(run, tail.typed);
+  const CommandTail read = read_command_tail(dos_form.text + '\r');
   // Looked up and created in the spelling typed; the rules upper-case it.
-  const std::string raw_image_name = output_name(tail.typed);
-  convert_image(run, tail.typed, raw_image_name);
+  const std::string raw_image_name = output_name(read.typed);
+  convert_image(run, read.typed, raw_image_name);
 
   run.console.write_line("");
   run.console.write_line(DONE_LINE);

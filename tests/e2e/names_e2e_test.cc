@@ -20,6 +20,7 @@
 #include "e2e/file_checks.h"
 #include "e2e/tool_host.h"
 #include "e2e/tool_runner.h"
+#include "support/case_names.h"
 #include "support/expected_output.h"
 
 namespace vortalix::e2e {
@@ -28,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using vortalix::testing::BAD_NAME;
+using vortalix::testing::ByWhat;
 using vortalix::testing::CONVERSION_BYTES;
 using vortalix::testing::failure_output;
 using vortalix::testing::NOT_FOUND;
@@ -150,7 +152,7 @@ struct Ending {
   int status;
   std::string message;
 };
-const Ending CONVERTED_UNDER_ITS_SHORT_NAME = {0, ""};
+const Ending CONVERTED = {0, ""};
 
 struct RefusalCase {
   std::vector<std::string> arguments;
@@ -160,8 +162,9 @@ struct RefusalCase {
 };
 
 // The entry a run added, which must be the raw image of the input typed:
-// the file system's short form names it on Windows, so only its extension
-// is told.
+// an alias names it (on Windows the file system's short name, which Wine
+// makes by a hash), so only its extension is told here; the long names'
+// table tells the names.
 void expect_one_raw_image_added(Snapshot after, const Snapshot& before, const std::string& dir,
                                 const std::string& input) {
   std::vector<std::string> added;
@@ -199,21 +202,28 @@ void expect_refused(const std::vector<RefusalCase>& cases,
   }
 }
 
-// On Windows an existing file that the rules would refuse reaches them in
-// its short 8.3 form (VERYLONGNAME.DSK as VERYLO~1.DSK) and converts; names
-// that no Windows file can bear (*, ?, a tab) are refused as on POSIX.
+// An existing file that the rules would refuse reaches them by its alias
+// (VERYLONGNAME.DSK as VERYLO~1.DSK; on Windows the short name the file
+// system keeps) and converts; names that are never aliased (*, ?, a tab, a
+// drive) are refused as they always were, and so is every name that names
+// nothing.
 TEST(Names, NamesTheRulesRefuseFailAtTheExistenceCheck) {
   const std::string image = patterned_dsk_image();
   expect_refused(
       {
           {{"GAME.DSK OTHER.X"}, 64, BAD_NAME},
           {{"GAME.DSK", "OTHER.X"}, 64, BAD_NAME},
-          {{"VERYLONGNAME.DSK"}, 64, BAD_NAME, CONVERTED_UNDER_ITS_SHORT_NAME},
-          {{"A.B.C"}, 64, BAD_NAME, CONVERTED_UNDER_ITS_SHORT_NAME},
-          {{".DSK"}, 64, BAD_NAME, CONVERTED_UNDER_ITS_SHORT_NAME},
+          {{"VERYLONGNAME.DSK"}, CONVERTED.status, CONVERTED.message},
+          {{"A.B.C"}, CONVERTED.status, CONVERTED.message},
+          {{".DSK"}, CONVERTED.status, CONVERTED.message},
           {{"GAME*.DSK"}, 64, BAD_NAME},
           {{"GAME?.DSK"}, 64, BAD_NAME},
-          {{"GA+ME.DSK"}, 64, BAD_NAME, CONVERTED_UNDER_ITS_SHORT_NAME},
+          {{"GA+ME.DSK"}, CONVERTED.status, CONVERTED.message},
+          // The same names where no such file is: refused by the rules.
+          {{"OTHERLONGNAME.DSK"}, 64, BAD_NAME},
+          {{"X.Y.Z"}, 64, BAD_NAME},
+          {{".OTHER"}, 64, BAD_NAME},
+          {{"OTH+ER.DSK"}, 64, BAD_NAME},
           {{"\t"}, 64, BAD_NAME},
           {{"/../GAME.DSK"}, 64, BAD_NAME},
           {{"\\..\\GAME.DSK"}, 64, BAD_NAME},
@@ -426,6 +436,180 @@ TEST(Names, AWorkingDirectoryLongerThanTheLimitWorks) {
   EXPECT_TRUE(same_bytes(read_file(deep + "/GAME.720"), disk_of(image)));
 }
 
+// Long names on the real file system: what the run reads and the raw image
+// it writes, by the alias of each component that is not a DOS name.
+struct LongNameCase {
+  const char* what;
+  std::vector<std::string> files;  // below the run's directory
+  // The arguments; "{dir}" stands for the run's directory.
+  std::vector<std::string> typed;
+  Ending ending;
+  std::string raw_image = "";  // written, for a run that converts
+  std::string read = "";       // the image it converts
+  OnWindows<std::string> raw_image_on_windows = {};
+};
+
+// Wine makes its short names by a hash of the long name: its raw image is
+// some DOS name in the directory that the POSIX column names.
+const std::string WINE_SHORT_NAME = "the file system's short name";
+
+bool is_dos_raw_image_name(const std::string& name) {
+  const std::size_t dot = name.find('.');
+  return dot >= 1 && dot <= 8 && name.substr(dot) == ".720" &&
+         name.find_first_of("\"+,:;<=>[]|*? ") == std::string::npos;
+}
+
+void PrintTo(const LongNameCase& c, std::ostream* os) { *os << c.what; }
+
+std::vector<LongNameCase> long_name_cases() {
+  return {
+      {"a long directory",
+       {"Downloads/game.dsk"},
+       {"Downloads/game.dsk"},
+       CONVERTED,
+       "Downloads/game.720",
+       "Downloads/game.dsk"},
+      {"a long file name",
+       {"Monkey Island (1990).dsk"},
+       {"Monkey Island (1990).dsk"},
+       CONVERTED,
+       "MONKEY~1.720",
+       "Monkey Island (1990).dsk",
+       WINE_SHORT_NAME},
+      {"a long file name typed without quotes",
+       {"Monkey Island (1990).dsk"},
+       {"Monkey", "Island", "(1990).dsk"},
+       CONVERTED,
+       "MONKEY~1.720",
+       "Monkey Island (1990).dsk",
+       WINE_SHORT_NAME},
+      {"the first of two long names that share a base",
+       {"Monkey Island.dsk", "Monkey Business.dsk"},
+       {"Monkey Business.dsk"},
+       CONVERTED,
+       "MONKEY~1.720",
+       "Monkey Business.dsk",
+       WINE_SHORT_NAME},
+      {"the second of two long names that share a base",
+       {"Monkey Island.dsk", "Monkey Business.dsk"},
+       {"Monkey Island.dsk"},
+       CONVERTED,
+       "MONKEY~2.720",
+       "Monkey Island.dsk",
+       WINE_SHORT_NAME},
+      {"a typed alias",
+       {"Downloads/Monkey Island.dsk"},
+       {"DOWNLO~1/MONKEY~1.DSK"},
+       CONVERTED,
+       "Downloads/MONKEY~1.720",
+       "Downloads/Monkey Island.dsk",
+       NotUnderWine{"Wine's short names are hashes, not the ~1 of the tool's rule"}},
+      {"an absolute name through several long directories",
+       {"My Games/Old Disks/Monkey Island.dsk"},
+       {"{dir}/My Games/Old Disks/Monkey Island.dsk"},
+       CONVERTED,
+       "My Games/Old Disks/MONKEY~1.720",
+       "My Games/Old Disks/Monkey Island.dsk",
+       NotUnderWine{"a POSIX path reaches vortalix.exe as a name on the current drive"}},
+      {"a hidden name",
+       {".hidden.dsk"},
+       {".hidden.dsk"},
+       CONVERTED,
+       "HIDDEN~1.720",
+       ".hidden.dsk",
+       WINE_SHORT_NAME},
+      {"dots inside",
+       {"my.game.dsk"},
+       {"my.game.dsk"},
+       CONVERTED,
+       "MYGAME~1.720",
+       "my.game.dsk",
+       WINE_SHORT_NAME},
+      {"refused characters",
+       {"game[1].dsk"},
+       {"game[1].dsk"},
+       CONVERTED,
+       "GAME_1~1.720",
+       "game[1].dsk",
+       WINE_SHORT_NAME},
+      {"a character beyond ASCII",
+       {"Ping\xC3\xBCino.dsk"},
+       {"Ping\xC3\xBCino.dsk"},
+       CONVERTED,
+       "PING_I~1.720",
+       "Ping\xC3\xBCino.dsk",
+       WINE_SHORT_NAME},
+      {"a DOS name beside long names",
+       {"GAME.DSK", "Monkey Island.dsk", "Downloads/x"},
+       {"game.dsk"},
+       CONVERTED,
+       "game.720",
+       "GAME.DSK"},
+      {"a missing file in a long directory",
+       {"Downloads/game.dsk"},
+       {"Downloads/missing.dsk"},
+       {53, NOT_FOUND}},
+      {"a missing long directory", {"game.dsk"}, {"Downloads/game.dsk"}, {76, UNDOCUMENTED}},
+      {"an input whose alias is the raw image's name",
+       {"Monkey Island.720"},
+       {"Monkey Island.720"},
+       {55, BAD_NAME},
+       "",
+       "",
+       NotUnderWine{"Wine's short names of the input and its raw image are two hashes"}},
+      // MONKEY~1.720 would find "Monkey Island.720" only as its alias.
+      {"the raw image is another file's alias",
+       {"Monkey Island.dsk", "Monkey Island.720"},
+       {"Monkey Island.dsk"},
+       {75, UNDOCUMENTED},
+       "",
+       "",
+       NotUnderWine{"Wine's short names of the two files are two hashes"}},
+  };
+}
+
+class LongNames : public ::testing::TestWithParam<LongNameCase> {};
+
+TEST_P(LongNames, ConvertByTheAliasOrFailAsBefore) {
+  const LongNameCase& c = GetParam();
+  if (const auto why = cannot_hold_here(c.raw_image_on_windows)) GTEST_SKIP() << *why;
+  TempDir dir;
+  for (std::size_t i = 0; i < c.files.size(); ++i) {
+    fs::create_directories(fs::path(dir / c.files[i]).parent_path());
+    write_file(dir / c.files[i], patterned_dsk_image(737281 - i));
+  }
+  std::vector<std::string> typed = c.typed;
+  for (std::string& argument : typed)
+    if (argument.starts_with("{dir}")) argument.replace(0, 5, dir.path());
+  Snapshot before = snapshot(dir.path());
+
+  const ToolResult result = run_tool_in(dir.path(), typed);
+
+  EXPECT_EQ(result.exit_status, c.ending.status);
+  Snapshot after = snapshot(dir.path());
+  if (c.ending.message.empty()) {
+    EXPECT_EQ(result.output, CONVERSION_BYTES);
+    std::string raw_image = expected_here(c.raw_image, c.raw_image_on_windows);
+    if (raw_image == WINE_SHORT_NAME) {
+      // One entry added beside the input, under a DOS name.
+      const std::string directory = fs::path(c.raw_image).parent_path().string();
+      raw_image.clear();
+      for (const auto& [name, content] : after)
+        if (before.count(name) == 0) raw_image = name;
+      EXPECT_EQ(fs::path(raw_image).parent_path().string(), directory);
+      EXPECT_TRUE(is_dos_raw_image_name(fs::path(raw_image).filename().string())) << raw_image;
+    }
+    ASSERT_EQ(after.count(raw_image), 1u) << raw_image << " was not written";
+    EXPECT_TRUE(same_bytes(read_file(dir / raw_image), disk_of(read_file(dir / c.read))));
+    after.erase(raw_image);
+  } else {
+    EXPECT_EQ(result.output, failure_output(c.ending.message));
+  }
+  EXPECT_TRUE(same_tree(after, before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, LongNames, ::testing::ValuesIn(long_name_cases()), ByWhat());
+
 // A chain of directories deeper than PATH_MAX below a temporary directory,
 // made, entered and removed one level at a time: no path to its bottom can
 // be handed to the kernel whole.
@@ -525,13 +709,18 @@ TEST(Names, AWorkingDirectoryDeeperThanPathMaxWorks) {
   const DeepTree deep(dir.path(), 20, 250);
   const std::string image = patterned_dsk_image();
   deep.write("GAME.DSK", image);
+  deep.write("Monkey Island.dsk", image);
   ToolOptions options;
   options.before_exec = deep.enter();
-  ToolResult result = run_tool({"game.dsk"}, options);
-  EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.output, CONVERSION_BYTES);
-  EXPECT_EQ(deep.names(), (std::vector<std::string>{"GAME.DSK", "game.720"}));
+  for (const char* typed : {"game.dsk", "Monkey Island.dsk"}) {
+    const ToolResult result = run_tool({typed}, options);
+    EXPECT_EQ(result.exit_status, 0) << typed;
+    EXPECT_EQ(result.output, CONVERSION_BYTES) << typed;
+  }
+  EXPECT_EQ(deep.names(), (std::vector<std::string>{"GAME.DSK", "MONKEY~1.720", "Monkey Island.dsk",
+                                                    "game.720"}));
   EXPECT_TRUE(same_bytes(deep.read("game.720"), disk_of(image)));
+  EXPECT_TRUE(same_bytes(deep.read("MONKEY~1.720"), disk_of(image)));
   static_assert(20 * 251 > PATH_MAX);
 }
 
