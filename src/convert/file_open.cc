@@ -134,6 +134,7 @@ void open_device(Run& run, FileRole role, DeviceWord word) {
 }  // namespace
 
 void open_file(Run& run, FileRole role, std::string_view typed_name) {
+  work_on(run, role == FileRole::raw_image ? Subject::raw_image : Subject::input);
   if (typed_name.empty()) raise_failure(run, error::bad_file_name_or_number);
   if (auto word = reserved_device(typed_name)) return open_device(run, role, *word);
 
@@ -157,6 +158,9 @@ void open_file(Run& run, FileRole role, std::string_view typed_name) {
   // Each component spelt as the entry it names; a raw image that has to be
   // created takes the spelling typed.
   const ResolvedPath found = resolve_path(run, name.normalised.path);
+  if (role == FileRole::raw_image && found.last != FoundBy::nothing &&
+      !found.path.components.empty())
+    run.summary.raw_file_name = found.path.components.back();
   // Never another entry reached by its alias: a conversion overwrites no
   // file that the user did not name.
   if (role == FileRole::raw_image && found.last == FoundBy::alias)
@@ -174,6 +178,7 @@ void open_file(Run& run, FileRole role, std::string_view typed_name) {
   if (keyboard && role == FileRole::dsk_image) refuse_handle(run, handle, error::bad_file_mode);
 
   OpenFile& opened = add_to_run(run, std::move(file));
+  if (role == FileRole::raw_image) run.summary.raw_image_opened = true;
   take_buffer(run, opened);
   if (!keyboard) switch_device_to_raw(run, opened);
 }

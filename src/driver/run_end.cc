@@ -1,6 +1,7 @@
 #include "driver/run_end.h"
 
 #include "convert/file_close.h"
+#include "driver/error_line.h"
 #include "failure/failure_dispatch.h"
 #include "run/run.h"
 
@@ -11,6 +12,8 @@ void end_the_run(Run& run) {
     if (ErrorNumber failed = close_file(run, role); failed != error::none)
       report_late_failure(run, failed);
   run.platform.tone.silence();
+  // After every other text, but before the key prompt, which waits.
+  tell_on_standard_error(run);
   ConsoleDevice& device = run.platform.console;
   if (run.failure.fallback_reported && device.may_ask_for_key()) {
     device.write("\r\nHit any key to return to system");

@@ -155,6 +155,9 @@ class ConsoleDevice {
   // same characters in its own character set. Takes no memory from the
   // heap, since the end of a run that ran out of it writes through here.
   virtual void write(std::string_view cp437) = 0;
+  // One line of text (UTF-8, without its line end) to standard error,
+  // written whole with its line end or not at all; no memory from the heap.
+  virtual void write_error_line(std::string_view line) = 0;
   // Standard input and output are both the console, and the tool is the
   // one that the console's keys go to.
   [[nodiscard]] virtual bool may_ask_for_key() = 0;

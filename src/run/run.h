@@ -7,6 +7,7 @@
 #include "run/directory_listings.h"
 #include "run/failure_state.h"
 #include "run/open_files.h"
+#include "run/run_summary.h"
 
 namespace vortalix {
 
@@ -28,7 +29,14 @@ struct Run {
   FailureState failure;
   OpenFiles files;
   DirectoryListings listings;
+  RunSummary summary;
   const RunConclusion conclude;
 };
+
+// The file that the steps from here on work on; kept from the first
+// failure on, which the line on standard error names.
+inline void work_on(Run& run, Subject subject) {
+  if (run.failure.first == error::none) run.summary.subject = subject;
+}
 
 }  // namespace vortalix

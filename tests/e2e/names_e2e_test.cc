@@ -440,6 +440,10 @@ TEST(Names, AWorkingDirectoryLongerThanTheLimitWorks) {
 // it writes, by the alias of each component that is not a DOS name.
 struct LongNameCase {
   const char* what;
+  // On standard error, without its line end: "{dir}" stands for the run's
+  // directory, "{any}" for what the rules read of it (the temporary
+  // directory's own alias, which its neighbours decide).
+  std::string error_line;
   std::vector<std::string> files;  // below the run's directory
   // The arguments; "{dir}" stands for the run's directory.
   std::vector<std::string> typed;
@@ -464,12 +468,14 @@ void PrintTo(const LongNameCase& c, std::ostream* os) { *os << c.what; }
 std::vector<LongNameCase> long_name_cases() {
   return {
       {"a long directory",
+       "vortalix: Downloads/game.dsk read as DOWNLO~1/game.dsk; wrote Downloads/game.720",
        {"Downloads/game.dsk"},
        {"Downloads/game.dsk"},
        CONVERTED,
        "Downloads/game.720",
        "Downloads/game.dsk"},
       {"a long file name",
+       "vortalix: Monkey Island (1990).dsk read as MONKEY~1.DSK; wrote MONKEY~1.720",
        {"Monkey Island (1990).dsk"},
        {"Monkey Island (1990).dsk"},
        CONVERTED,
@@ -477,6 +483,7 @@ std::vector<LongNameCase> long_name_cases() {
        "Monkey Island (1990).dsk",
        WINE_SHORT_NAME},
       {"a long file name typed without quotes",
+       "vortalix: Monkey Island (1990).dsk read as MONKEY~1.DSK; wrote MONKEY~1.720",
        {"Monkey Island (1990).dsk"},
        {"Monkey", "Island", "(1990).dsk"},
        CONVERTED,
@@ -484,6 +491,7 @@ std::vector<LongNameCase> long_name_cases() {
        "Monkey Island (1990).dsk",
        WINE_SHORT_NAME},
       {"the first of two long names that share a base",
+       "vortalix: Monkey Business.dsk read as MONKEY~1.DSK; wrote MONKEY~1.720",
        {"Monkey Island.dsk", "Monkey Business.dsk"},
        {"Monkey Business.dsk"},
        CONVERTED,
@@ -491,6 +499,7 @@ std::vector<LongNameCase> long_name_cases() {
        "Monkey Business.dsk",
        WINE_SHORT_NAME},
       {"the second of two long names that share a base",
+       "vortalix: Monkey Island.dsk read as MONKEY~2.DSK; wrote MONKEY~2.720",
        {"Monkey Island.dsk", "Monkey Business.dsk"},
        {"Monkey Island.dsk"},
        CONVERTED,
@@ -498,6 +507,8 @@ std::vector<LongNameCase> long_name_cases() {
        "Monkey Island.dsk",
        WINE_SHORT_NAME},
       {"a typed alias",
+       "vortalix: Downloads/Monkey Island.dsk read as DOWNLO~1/MONKEY~1.DSK; wrote "
+       "Downloads/MONKEY~1.720",
        {"Downloads/Monkey Island.dsk"},
        {"DOWNLO~1/MONKEY~1.DSK"},
        CONVERTED,
@@ -505,6 +516,8 @@ std::vector<LongNameCase> long_name_cases() {
        "Downloads/Monkey Island.dsk",
        NotUnderWine{"Wine's short names are hashes, not the ~1 of the tool's rule"}},
       {"an absolute name through several long directories",
+       "vortalix: {dir}/My Games/Old Disks/Monkey Island.dsk read as {any}/My "
+       "Games/OLDDIS~1/MONKEY~1.DSK; wrote {dir}/My Games/Old Disks/MONKEY~1.720",
        {"My Games/Old Disks/Monkey Island.dsk"},
        {"{dir}/My Games/Old Disks/Monkey Island.dsk"},
        CONVERTED,
@@ -512,6 +525,7 @@ std::vector<LongNameCase> long_name_cases() {
        "My Games/Old Disks/Monkey Island.dsk",
        NotUnderWine{"a POSIX path reaches vortalix.exe as a name on the current drive"}},
       {"a hidden name",
+       "vortalix: .hidden.dsk read as HIDDEN~1.DSK; wrote HIDDEN~1.720",
        {".hidden.dsk"},
        {".hidden.dsk"},
        CONVERTED,
@@ -519,6 +533,7 @@ std::vector<LongNameCase> long_name_cases() {
        ".hidden.dsk",
        WINE_SHORT_NAME},
       {"dots inside",
+       "vortalix: my.game.dsk read as MYGAME~1.DSK; wrote MYGAME~1.720",
        {"my.game.dsk"},
        {"my.game.dsk"},
        CONVERTED,
@@ -526,6 +541,7 @@ std::vector<LongNameCase> long_name_cases() {
        "my.game.dsk",
        WINE_SHORT_NAME},
       {"refused characters",
+       "vortalix: game[1].dsk read as GAME_1~1.DSK; wrote GAME_1~1.720",
        {"game[1].dsk"},
        {"game[1].dsk"},
        CONVERTED,
@@ -533,6 +549,7 @@ std::vector<LongNameCase> long_name_cases() {
        "game[1].dsk",
        WINE_SHORT_NAME},
       {"a character beyond ASCII",
+       "vortalix: Ping\xC3\xBCino.dsk read as PING_I~1.DSK; wrote PING_I~1.720",
        {"Ping\xC3\xBCino.dsk"},
        {"Ping\xC3\xBCino.dsk"},
        CONVERTED,
@@ -540,17 +557,24 @@ std::vector<LongNameCase> long_name_cases() {
        "Ping\xC3\xBCino.dsk",
        WINE_SHORT_NAME},
       {"a DOS name beside long names",
+       "",
        {"GAME.DSK", "Monkey Island.dsk", "Downloads/x"},
        {"game.dsk"},
        CONVERTED,
        "game.720",
        "GAME.DSK"},
       {"a missing file in a long directory",
+       "vortalix: Downloads/missing.dsk: file not found (error 53)",
        {"Downloads/game.dsk"},
        {"Downloads/missing.dsk"},
        {53, NOT_FOUND}},
-      {"a missing long directory", {"game.dsk"}, {"Downloads/game.dsk"}, {76, UNDOCUMENTED}},
+      {"a missing long directory",
+       "vortalix: Downloads/game.dsk: path not found (error 76)",
+       {"game.dsk"},
+       {"Downloads/game.dsk"},
+       {76, UNDOCUMENTED}},
       {"an input whose alias is the raw image's name",
+       "vortalix: MONKEY~1.720: file already open (error 55)",
        {"Monkey Island.720"},
        {"Monkey Island.720"},
        {55, BAD_NAME},
@@ -559,6 +583,7 @@ std::vector<LongNameCase> long_name_cases() {
        NotUnderWine{"Wine's short names of the input and its raw image are two hashes"}},
       // MONKEY~1.720 would find "Monkey Island.720" only as its alias.
       {"the raw image is another file's alias",
+       "vortalix: Monkey Island.720: path/file access error (error 75)",
        {"Monkey Island.dsk", "Monkey Island.720"},
        {"Monkey Island.dsk"},
        {75, UNDOCUMENTED},
@@ -566,6 +591,22 @@ std::vector<LongNameCase> long_name_cases() {
        "",
        NotUnderWine{"Wine's short names of the two files are two hashes"}},
   };
+}
+
+::testing::AssertionResult tells_on_standard_error(const std::string& errors, std::string expected,
+                                                   const std::string& dir) {
+  for (std::size_t at; (at = expected.find("{dir}")) != std::string::npos;)
+    expected.replace(at, 5, dir);
+  expected = error_line_here(expected);
+  const std::size_t any = expected.find("{any}");
+  if (any == std::string::npos) {
+    if (errors == expected) return ::testing::AssertionSuccess();
+  } else if (errors.starts_with(expected.substr(0, any)) &&
+             errors.ends_with(expected.substr(any + 5))) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "standard error " << ::testing::PrintToString(errors)
+                                       << ", not " << ::testing::PrintToString(expected);
 }
 
 class LongNames : public ::testing::TestWithParam<LongNameCase> {};
@@ -586,6 +627,7 @@ TEST_P(LongNames, ConvertByTheAliasOrFailAsBefore) {
   const ToolResult result = run_tool_in(dir.path(), typed);
 
   EXPECT_EQ(result.exit_status, c.ending.status);
+  EXPECT_TRUE(tells_on_standard_error(result.errors, c.error_line, dir.path()));
   Snapshot after = snapshot(dir.path());
   if (c.ending.message.empty()) {
     EXPECT_EQ(result.output, CONVERSION_BYTES);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e/file_checks.h"
+#include "e2e/tool_host.h"
 #include "e2e/tool_runner.h"
 #include "support/case_names.h"
 #include "support/expected_output.h"
@@ -59,26 +60,68 @@ struct PermissionCase {
   std::string typed;
   int exit_status;  // 0: converted into the raw image named below
   std::string message;
-  std::string raw_image;  // the output's name when it is written
+  std::string raw_image;        // the output's name when it is written
+  std::string error_line = "";  // on standard error, without its line end
 };
 
 const PermissionCase PERMISSION_CASES[] = {
     // Refused at the existence check, whose read-only open is denied.
-    {"an input only root may read", 0755, 0600, {}, "GAME.DSK", 75, UNDOCUMENTED, ""},
-    {"an input nobody may read", 0777, 0000, {}, "GAME.DSK", 75, UNDOCUMENTED, ""},
-    {"a directory only root may enter", 0700, 0644, {}, "GAME.DSK", 75, UNDOCUMENTED, ""},
+    {"an input only root may read",
+     0755,
+     0600,
+     {},
+     "GAME.DSK",
+     75,
+     UNDOCUMENTED,
+     "",
+     "vortalix: GAME.DSK: path/file access error (error 75)"},
+    {"an input nobody may read",
+     0777,
+     0000,
+     {},
+     "GAME.DSK",
+     75,
+     UNDOCUMENTED,
+     "",
+     "vortalix: GAME.DSK: path/file access error (error 75)"},
+    {"a directory only root may enter",
+     0700,
+     0644,
+     {},
+     "GAME.DSK",
+     75,
+     UNDOCUMENTED,
+     "",
+     "vortalix: GAME.DSK: path/file access error (error 75)"},
     // The record open falls back to read only; the output open is denied.
-    {"a directory closed to new files", 0755, 0644, {}, "GAME.DSK", 75, UNDOCUMENTED, ""},
-    {"an older raw image root owns", 0755, 0644, 0644, "GAME.DSK", 75, UNDOCUMENTED, ""},
+    {"a directory closed to new files",
+     0755,
+     0644,
+     {},
+     "GAME.DSK",
+     75,
+     UNDOCUMENTED,
+     "",
+     "vortalix: GAME.720: path/file access error (error 75)"},
+    {"an older raw image root owns", 0755, 0644, 0644, "GAME.DSK", 75, UNDOCUMENTED, "",
+     "vortalix: GAME.720: path/file access error (error 75)"},
     {"an older raw image root owns, the directory open", 0777, 0644, 0644, "GAME.DSK", 75,
-     UNDOCUMENTED, ""},
+     UNDOCUMENTED, "", "vortalix: GAME.720: path/file access error (error 75)"},
     // Read and write, then write only are denied; read only opens.
     {"a readable input root owns", 0777, 0644, {}, "GAME.DSK", 0, "", "GAME.720"},
     {"an input marked read-only", 0777, 0444, {}, "game.dsk", 0, "", "game.720"},
     // A directory that may be entered and written but not listed: only the
     // exact spelling is found.
     {"an unlisted directory, exact spelling", 0733, 0644, {}, "GAME.DSK", 0, "", "GAME.720"},
-    {"an unlisted directory, another spelling", 0733, 0644, {}, "game.dsk", 53, NOT_FOUND, ""},
+    {"an unlisted directory, another spelling",
+     0733,
+     0644,
+     {},
+     "game.dsk",
+     53,
+     NOT_FOUND,
+     "",
+     "vortalix: game.dsk: file not found (error 53)"},
 };
 
 void PrintTo(const PermissionCase& c, std::ostream* os) { *os << c.what; }
@@ -110,7 +153,7 @@ TEST_P(Permission, AsAnUnprivilegedUser) {
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_status, c.exit_status);
   EXPECT_EQ(result.output, c.exit_status == 0 ? CONVERSION_BYTES : failure_output(c.message));
-  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.errors, error_line_here(c.error_line));
   EXPECT_TRUE(same_bytes(read_file(dir / "GAME.DSK"), image));
   struct stat st {};
   ASSERT_EQ(::stat((dir / "GAME.DSK").c_str(), &st), 0);
@@ -191,10 +234,12 @@ TEST(SharedDirectory, ARawImageAnotherUserPlantedIsRefusedWhereTheKernelGuardsIt
     if (guarded) {
       EXPECT_EQ(result.exit_status, 75);
       EXPECT_EQ(result.output, failure_output(UNDOCUMENTED));
+      EXPECT_EQ(result.errors, "vortalix: GAME.720: path/file access error (error 75)\n");
       EXPECT_EQ(read_file(shared + "/GAME.720"), "planted by another user");
     } else {
       EXPECT_EQ(result.exit_status, 0);
       EXPECT_EQ(result.output, CONVERSION_BYTES);
+      EXPECT_EQ(result.errors, "");
       EXPECT_TRUE(same_bytes(read_file(shared + "/GAME.720"), disk_of(image)));
     }
     EXPECT_TRUE(same_bytes(read_file(shared + "/GAME.DSK"), image));

@@ -43,6 +43,12 @@ void FakeConsole::write(std::string_view cp437) {
   log_.push_back("console " + std::string(cp437));
 }
 
+void FakeConsole::write_error_line(std::string_view line) {
+  errors += line;
+  errors += '\n';
+  log_.push_back("stderr " + std::string(line));
+}
+
 Fault FakeConsole::wait_for_key() {
   ++keys_waited_for;
   log_.push_back("key");

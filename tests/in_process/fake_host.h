@@ -25,6 +25,7 @@ class FakeConsole final : public ConsoleDevice {
   bool output_is_terminal() override { return terminal; }
   int width() override { return columns; }
   void write(std::string_view cp437) override;
+  void write_error_line(std::string_view line) override;
   bool may_ask_for_key() override { return terminal && input_terminal; }
   Fault wait_for_key() override;
 
@@ -32,6 +33,7 @@ class FakeConsole final : public ConsoleDevice {
   bool input_terminal = false;
   int columns = 80;
   std::string output;
+  std::string errors;  // standard error: each line with its "\n"
   int keys_waited_for = 0;
   Fault key_wait_ends_with = Fault::none;  // stop_requested: a signal ends it
 

@@ -16,6 +16,9 @@ class PosixConsole final : public ConsoleDevice {
   // Neither allocates nor drops text: a descriptor that cannot take more
   // for now is waited for.
   void write(std::string_view cp437) override;
+  // The line as it is, then "\n"; a longer one than a pipe takes whole is
+  // cut.
+  void write_error_line(std::string_view line) override;
   [[nodiscard]] bool may_ask_for_key() override;
   [[nodiscard]] Fault wait_for_key() override;
 
