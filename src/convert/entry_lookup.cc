@@ -18,13 +18,17 @@ DirectoryListing& listing_of(Run& run, const HostPath& directory) {
   DirectoryListing listing;
   listing.directory = directory;
   listing.entries = run.platform.files.list_directory(directory);
-  if (listing.entries) std::sort(listing.entries->begin(), listing.entries->end());
   return run.listings.add(std::move(listing));
 }
 
-const std::vector<std::string>& aliases_in(DirectoryListing& listing) {
-  if (!listing.aliases) listing.aliases = aliases_of(*listing.entries);
-  return *listing.aliases;
+// An alias worked out before in the run, by either side.
+const std::pair<std::string, std::string>* known_alias(const DirectoryListing& listing,
+                                                       std::string_view alias,
+                                                       std::string_view entry) {
+  for (const auto& known : listing.aliases)
+    if (alias.empty() ? known.second == entry : equal_ignoring_ascii_case(known.first, alias))
+      return &known;
+  return nullptr;
 }
 
 }  // namespace
@@ -38,16 +42,19 @@ FoundEntry look_up_entry(Run& run, const HostPath& directory, std::string_view n
   DirectoryListing& listing = listing_of(run, directory);
   if (!listing.entries) return {};
   const std::vector<std::string>& entries = *listing.entries;
-  // In byte order: the first equal is the one taken.
+  // Of the entries equal ignoring case, the first in byte order.
+  const std::string* first = nullptr;
   for (const std::string& entry : entries)
-    if (equal_ignoring_ascii_case(entry, name)) return {FoundBy::name, entry};
-  // Every alias holds a "~"; for any other name the aliases are not made.
+    if (equal_ignoring_ascii_case(entry, name) && (first == nullptr || entry < *first))
+      first = &entry;
+  if (first != nullptr) return {FoundBy::name, *first};
+  // Every alias holds a "~"; for any other name none is worked out.
   if (name.find('~') == std::string_view::npos) return {};
-  const std::vector<std::string>& aliases = aliases_in(listing);
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    if (!aliases[i].empty() && equal_ignoring_ascii_case(aliases[i], name))
-      return {FoundBy::alias, entries[i]};
-  return {};
+  if (const auto* known = known_alias(listing, name, {})) return {FoundBy::alias, known->second};
+  const std::optional<std::size_t> at = entry_of_alias(entries, name);
+  if (!at) return {};
+  listing.aliases.emplace_back(std::string(name), entries[*at]);
+  return {FoundBy::alias, entries[*at]};
 }
 
 std::string alias_of_entry(Run& run, const HostPath& directory, const std::string& entry) {
@@ -57,10 +64,10 @@ std::string alias_of_entry(Run& run, const HostPath& directory, const std::strin
     return std::move(*short_name);
   DirectoryListing& listing = listing_of(run, directory);
   if (!listing.entries) return {};
-  const std::vector<std::string>& entries = *listing.entries;
-  const auto at = std::lower_bound(entries.begin(), entries.end(), entry);
-  if (at == entries.end() || *at != entry) return {};
-  return aliases_in(listing)[static_cast<std::size_t>(at - entries.begin())];
+  if (const auto* known = known_alias(listing, {}, entry)) return known->first;
+  std::string alias = alias_of(*listing.entries, entry);
+  if (!alias.empty()) listing.aliases.emplace_back(alias, entry);
+  return alias;
 }
 
 ResolvedPath resolve_path(Run& run, const HostPath& path) {

@@ -1,7 +1,9 @@
 #include "convert/short_alias.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -51,44 +53,57 @@ std::size_t utf8_sequence_length(std::string_view text) {
   return length;
 }
 
-// The characters of a part of the name as an alias spells them.
-std::string alias_characters(std::string_view part) {
-  std::string shown;
-  while (!part.empty()) {
-    const char c = part.front();
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      shown += '_';
-      part.remove_prefix(utf8_sequence_length(part));
-      continue;
-    }
-    shown += is_refused_in_dos_name(c) || c == 0x7F ? '_' : ascii_upper(c);
-    part.remove_prefix(1);
-  }
-  return shown;
-}
-
+// An alias's base and extension, made from an entry's name without taking
+// any memory: listings of many thousand entries are read this way.
 struct AliasParts {
-  std::string base;
-  std::string extension;
+  std::array<char, BASE_LIMIT> base{};
+  std::size_t base_length = 0;
+  std::array<char, EXTENSION_LIMIT> extension{};
+  std::size_t extension_length = 0;
 };
 
-AliasParts alias_parts(std::string_view name) {
-  std::string kept;
-  for (const char c : name) {
-    if (c == ' ') continue;
-    if (c == '.' && kept.empty()) continue;
-    kept += c;
+// Appends the characters of a part of the name as an alias spells them, up
+// to the limit. Blanks and dots are gone before the characters are told:
+// a UTF-8 sequence is read from what is left.
+template <std::size_t LIMIT>
+void take_characters(std::string_view part, std::array<char, LIMIT>& into, std::size_t& length) {
+  // Enough of what is left for LIMIT characters of four bytes each.
+  std::array<char, LIMIT * 4> left{};
+  std::size_t kept = 0;
+  for (const char c : part) {
+    if (kept == left.size()) break;
+    if (c != ' ' && c != '.') left[kept++] = c;
   }
+  std::string_view rest(left.data(), kept);
+  while (!rest.empty() && length < LIMIT) {
+    const char c = rest.front();
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      into[length++] = '_';
+      rest.remove_prefix(utf8_sequence_length(rest));
+      continue;
+    }
+    into[length++] = is_refused_in_dos_name(c) || c == 0x7F ? '_' : ascii_upper(c);
+    rest.remove_prefix(1);
+  }
+}
+
+AliasParts alias_parts(std::string_view name) {
+  // Blanks and leading dots go first; the last dot left starts the
+  // extension, and the other dots go too.
+  const std::size_t first = name.find_first_not_of(". ");
+  const std::string_view kept = first == std::string_view::npos ? "" : name.substr(first);
   const std::size_t last_dot = kept.rfind('.');
-  std::string before = kept.substr(0, last_dot);
-  std::erase(before, '.');
   AliasParts parts;
-  parts.base = alias_characters(before).substr(0, BASE_LIMIT);
-  if (parts.base.empty()) parts.base.push_back('_');
-  if (last_dot != std::string::npos)
-    parts.extension =
-        alias_characters(std::string_view(kept).substr(last_dot + 1)).substr(0, EXTENSION_LIMIT);
+  take_characters(kept.substr(0, last_dot), parts.base, parts.base_length);
+  if (parts.base_length == 0) parts.base[parts.base_length++] = '_';
+  if (last_dot != std::string_view::npos)
+    take_characters(kept.substr(last_dot + 1), parts.extension, parts.extension_length);
   return parts;
+}
+
+std::string_view base_of(const AliasParts& parts) { return {parts.base.data(), parts.base_length}; }
+std::string_view extension_of(const AliasParts& parts) {
+  return {parts.extension.data(), parts.extension_length};
 }
 
 std::size_t digits_of(unsigned number) {
@@ -103,12 +118,12 @@ std::size_t digits_of(unsigned number) {
 std::string alias_with_number(const AliasParts& parts, unsigned number) {
   // The number never has more digits than the base has room for.
   const std::size_t base_length = BASE_LIMIT + 1 - digits_of(number);
-  std::string alias = parts.base.substr(0, base_length);
+  std::string alias(base_of(parts).substr(0, base_length));
   alias += '~';
   alias += std::to_string(number);
-  if (!parts.extension.empty()) {
+  if (parts.extension_length > 0) {
     alias += '.';
-    alias += parts.extension;
+    alias += extension_of(parts);
   }
   return alias;
 }
@@ -117,6 +132,91 @@ std::string upper_cased(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) c = ascii_upper(c);
   return upper;
+}
+
+constexpr unsigned LAST_NUMBER = 9'999'999;
+static_assert(ALIAS_NUMBER_DIGITS_LIMIT == 7);
+
+// The directory's entries as the numbering sees them.
+struct Directory {
+  std::span<const std::string> entries;
+  std::unordered_set<std::string> names_like_aliases;  // upper-cased, with a "~"
+  std::size_t needing = 0;                             // entries that are no DOS name
+};
+
+Directory directory_of(std::span<const std::string> entries) {
+  Directory directory;
+  directory.entries = entries;
+  for (const std::string& name : entries) {
+    // Only a name with a "~" can be spelt like an alias; those are the names
+    // that numbers are passed over for.
+    if (name.find('~') != std::string::npos) directory.names_like_aliases.insert(upper_cased(name));
+    if (!is_dos_name(name)) ++directory.needing;
+  }
+  return directory;
+}
+
+// An entry that needs an alias, with the parts of its alias.
+struct Member {
+  std::size_t entry;
+  AliasParts parts;
+};
+
+// Numbers the given entries (those that need an alias) by the rule; their
+// aliases, in the order given. Groups that are not among them cannot change
+// these aliases when every group whose aliases could be spelt like theirs is
+// among them (see members_with).
+std::vector<std::string> number(const Directory& directory, const std::vector<Member>& members) {
+  const std::span<const std::string> entries = directory.entries;
+  std::vector<std::size_t> order(members.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return entries[members[a].entry] < entries[members[b].entry];
+  });
+  std::unordered_set<std::string> taken = directory.names_like_aliases;
+  taken.reserve(taken.size() + members.size());
+  std::unordered_map<std::string, unsigned> next_of_group;
+  std::vector<std::string> aliases(members.size());
+  for (const std::size_t at : order) {
+    const AliasParts& parts = members[at].parts;
+    std::string group(base_of(parts));
+    group += '.';
+    group += extension_of(parts);
+    unsigned& next = next_of_group.try_emplace(std::move(group), 1).first->second;
+    for (; next <= LAST_NUMBER; ++next) {
+      std::string alias = alias_with_number(parts, next);
+      if (!taken.insert(alias).second) continue;  // spelt so already
+      aliases[at] = std::move(alias);
+      ++next;
+      break;
+    }
+  }
+  return aliases;
+}
+
+// How much of a base two groups share when an alias of one can be spelt
+// like an alias of the other: the base is cut to 7 bytes less the digits of
+// the number, and no number is larger than the entries that need an alias
+// and the names spelt like aliases together.
+std::size_t shared_base_length(const Directory& directory) {
+  const auto largest = static_cast<unsigned>(
+      std::min<std::size_t>(directory.needing + directory.names_like_aliases.size(), LAST_NUMBER));
+  return BASE_LIMIT + 1 - digits_of(largest);
+}
+
+// The entries that need an alias, have the extension and whose base starts
+// as given: with those of one group, every group that can meet its aliases.
+std::vector<Member> members_with(const Directory& directory, std::string_view base_start,
+                                 std::string_view extension) {
+  std::vector<Member> members;
+  for (std::size_t i = 0; i < directory.entries.size(); ++i) {
+    const std::string& name = directory.entries[i];
+    if (is_dos_name(name)) continue;
+    const AliasParts parts = alias_parts(name);
+    if (extension_of(parts) == extension && base_of(parts).starts_with(base_start))
+      members.push_back({i, parts});
+  }
+  return members;
 }
 
 }  // namespace
@@ -134,36 +234,47 @@ bool is_dos_name(std::string_view name) {
 }
 
 std::vector<std::string> aliases_of(std::span<const std::string> entries) {
+  const Directory directory = directory_of(entries);
+  std::vector<Member> members;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (!is_dos_name(entries[i])) members.push_back({i, alias_parts(entries[i])});
+  const std::vector<std::string> numbered = number(directory, members);
   std::vector<std::string> aliases(entries.size());
-  std::vector<std::size_t> needing;
-  // Only a name with a "~" can be spelt like an alias; those are the names
-  // that numbers are passed over for.
-  std::unordered_set<std::string> taken;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (!is_dos_name(entries[i])) needing.push_back(i);
-    if (entries[i].find('~') != std::string::npos) taken.insert(upper_cased(entries[i]));
-  }
-  std::sort(needing.begin(), needing.end(),
-            [&](std::size_t a, std::size_t b) { return entries[a] < entries[b]; });
-
-  // The next number of each group, by its base and extension.
-  std::unordered_map<std::string, unsigned> next_of_group;
-  next_of_group.reserve(needing.size());
-  taken.reserve(taken.size() + needing.size());
-  constexpr unsigned LAST_NUMBER = 9'999'999;
-  static_assert(ALIAS_NUMBER_DIGITS_LIMIT == 7);
-  for (const std::size_t i : needing) {
-    const AliasParts parts = alias_parts(entries[i]);
-    unsigned& next = next_of_group.try_emplace(parts.base + '.' + parts.extension, 1).first->second;
-    for (; next <= LAST_NUMBER; ++next) {
-      std::string alias = alias_with_number(parts, next);
-      if (!taken.insert(alias).second) continue;  // spelt so already
-      aliases[i] = std::move(alias);
-      ++next;
-      break;
-    }
-  }
+  for (std::size_t i = 0; i < members.size(); ++i) aliases[members[i].entry] = numbered[i];
   return aliases;
+}
+
+std::string alias_of(std::span<const std::string> entries, std::string_view entry) {
+  if (is_dos_name(entry)) return {};
+  const Directory directory = directory_of(entries);
+  const AliasParts parts = alias_parts(entry);
+  const std::string_view base = base_of(parts);
+  const std::vector<Member> members =
+      members_with(directory, base.substr(0, shared_base_length(directory)), extension_of(parts));
+  const std::vector<std::string> numbered = number(directory, members);
+  for (std::size_t i = 0; i < members.size(); ++i)
+    if (entries[members[i].entry] == entry) return numbered[i];
+  return {};
+}
+
+std::optional<std::size_t> entry_of_alias(std::span<const std::string> entries,
+                                          std::string_view alias) {
+  const std::size_t tilde = alias.find('~');
+  if (tilde == std::string_view::npos || !is_dos_name(alias)) return std::nullopt;
+  const std::string upper = upper_cased(alias);
+  const std::size_t dot = upper.find('.');
+  const std::string_view base = std::string_view(upper).substr(0, tilde);
+  const std::string_view extension =
+      dot == std::string::npos ? std::string_view() : std::string_view(upper).substr(dot + 1);
+  const Directory directory = directory_of(entries);
+  // Every group that can give this alias starts its base so; so do the
+  // groups that can meet its aliases, as far as they share a base at all.
+  const std::vector<Member> members = members_with(
+      directory, base.substr(0, std::min(base.size(), shared_base_length(directory))), extension);
+  const std::vector<std::string> numbered = number(directory, members);
+  for (std::size_t i = 0; i < members.size(); ++i)
+    if (numbered[i] == upper) return members[i].entry;
+  return std::nullopt;
 }
 
 }  // namespace vortalix

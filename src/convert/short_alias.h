@@ -4,6 +4,8 @@
 // A pure rule of a directory's entry names; the host only lists them.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,5 +45,15 @@ inline constexpr int ALIAS_NUMBER_DIGITS_LIMIT = 7;
 // on the directory's whole listing: an entry added that sorts earlier can
 // renumber the others.
 std::vector<std::string> aliases_of(std::span<const std::string> entries);
+
+// The alias of one entry of the directory, the same as aliases_of gives it,
+// worked out only among the entries that can change it: "" for a DOS name
+// and for one no number is left for.
+std::string alias_of(std::span<const std::string> entries, std::string_view entry);
+
+// The position of the entry whose alias the name is, ignoring case; none
+// when no entry has it.
+std::optional<std::size_t> entry_of_alias(std::span<const std::string> entries,
+                                          std::string_view alias);
 
 }  // namespace vortalix

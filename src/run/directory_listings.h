@@ -15,11 +15,11 @@ namespace vortalix {
 
 struct DirectoryListing {
   HostPath directory;
-  // The entries' names in byte order; none when the directory could not be
-  // listed.
+  // The entries' names, in no particular order; none when the directory
+  // could not be listed.
   std::optional<std::vector<std::string>> entries;
-  // The entries' aliases, at the same positions, once they are needed.
-  std::optional<std::vector<std::string>> aliases;
+  // The aliases worked out so far, each with the entry it names.
+  std::vector<std::pair<std::string, std::string>> aliases;
 };
 
 class DirectoryListings {

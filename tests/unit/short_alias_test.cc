@@ -149,3 +149,41 @@ TEST(ShortAlias, TheNumberGrowsUpToSevenDigits) {
 
 }  // namespace
 }  // namespace vortalix
+
+namespace vortalix {
+namespace {
+
+// The alias of one entry, and the entry of one alias, are what the whole
+// listing's numbering gives, though worked out among fewer entries.
+TEST(ShortAlias, OneEntrysAliasIsTheListingsOwn) {
+  std::vector<std::string> names = {"Downloads",
+                                    "DOWNLO~1",
+                                    "Monkey Island.dsk",
+                                    "Monkey Business.dsk",
+                                    "monkey.dsk",
+                                    "MONKEY~3.DSK",
+                                    ".dsk",
+                                    "...",
+                                    "GAME.DSK",
+                                    "Ping\xC3\xBCino.dsk"};
+  for (char last : {'f', 'g'})
+    for (char digit = '0'; digit <= '9'; ++digit)
+      names.push_back(std::string("abcde") + last + " " + digit + " long");
+  for (int i = 0; i < 120; ++i) names.push_back("Report no " + std::to_string(i) + ".txt");
+  const std::vector<std::string> all = aliases_of(names);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(alias_of(names, names[i]), all[i]);
+    if (all[i].empty()) continue;
+    EXPECT_EQ(entry_of_alias(names, all[i]), i);
+    std::string lower = all[i];
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(entry_of_alias(names, lower), i);
+  }
+  EXPECT_EQ(entry_of_alias(names, "MONKEY~9.DSK"), std::nullopt);
+  EXPECT_EQ(entry_of_alias(names, "GAME.DSK"), std::nullopt);
+  EXPECT_EQ(entry_of_alias(names, "DOWNLO~1.X"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vortalix
