@@ -438,6 +438,13 @@ TEST(Names, AWorkingDirectoryLongerThanTheLimitWorks) {
 
 // Long names on the real file system: what the run reads and the raw image
 // it writes, by the alias of each component that is not a DOS name.
+// As Ending, by views of the texts: a table of them is static, and GCC 12
+// takes the copies of its strings for reads of uninitialised memory.
+struct LongEnding {
+  int status;
+  std::string_view message;
+};
+
 struct LongNameCase {
   const char* what;
   // On standard error, without its line end: "{dir}" stands for the run's
@@ -447,7 +454,7 @@ struct LongNameCase {
   std::vector<std::string> files;  // below the run's directory
   // The arguments; "{dir}" stands for the run's directory.
   std::vector<std::string> typed;
-  Ending ending;
+  LongEnding ending;
   std::string raw_image = "";  // written, for a run that converts
   std::string read = "";       // the image it converts
   OnWindows<std::string> raw_image_on_windows = {};
@@ -465,133 +472,131 @@ bool is_dos_raw_image_name(const std::string& name) {
 
 void PrintTo(const LongNameCase& c, std::ostream* os) { *os << c.what; }
 
-std::vector<LongNameCase> long_name_cases() {
-  return {
-      {"a long directory",
-       "vortalix: Downloads/game.dsk read as DOWNLO~1/game.dsk; wrote Downloads/game.720",
-       {"Downloads/game.dsk"},
-       {"Downloads/game.dsk"},
-       CONVERTED,
-       "Downloads/game.720",
-       "Downloads/game.dsk"},
-      {"a long file name",
-       "vortalix: Monkey Island (1990).dsk read as MONKEY~1.DSK; wrote MONKEY~1.720",
-       {"Monkey Island (1990).dsk"},
-       {"Monkey Island (1990).dsk"},
-       CONVERTED,
-       "MONKEY~1.720",
-       "Monkey Island (1990).dsk",
-       WINE_SHORT_NAME},
-      {"a long file name typed without quotes",
-       "vortalix: Monkey Island (1990).dsk read as MONKEY~1.DSK; wrote MONKEY~1.720",
-       {"Monkey Island (1990).dsk"},
-       {"Monkey", "Island", "(1990).dsk"},
-       CONVERTED,
-       "MONKEY~1.720",
-       "Monkey Island (1990).dsk",
-       WINE_SHORT_NAME},
-      {"the first of two long names that share a base",
-       "vortalix: Monkey Business.dsk read as MONKEY~1.DSK; wrote MONKEY~1.720",
-       {"Monkey Island.dsk", "Monkey Business.dsk"},
-       {"Monkey Business.dsk"},
-       CONVERTED,
-       "MONKEY~1.720",
-       "Monkey Business.dsk",
-       WINE_SHORT_NAME},
-      {"the second of two long names that share a base",
-       "vortalix: Monkey Island.dsk read as MONKEY~2.DSK; wrote MONKEY~2.720",
-       {"Monkey Island.dsk", "Monkey Business.dsk"},
-       {"Monkey Island.dsk"},
-       CONVERTED,
-       "MONKEY~2.720",
-       "Monkey Island.dsk",
-       WINE_SHORT_NAME},
-      {"a typed alias",
-       "vortalix: Downloads/Monkey Island.dsk read as DOWNLO~1/MONKEY~1.DSK; wrote "
-       "Downloads/MONKEY~1.720",
-       {"Downloads/Monkey Island.dsk"},
-       {"DOWNLO~1/MONKEY~1.DSK"},
-       CONVERTED,
-       "Downloads/MONKEY~1.720",
-       "Downloads/Monkey Island.dsk",
-       NotUnderWine{"Wine's short names are hashes, not the ~1 of the tool's rule"}},
-      {"an absolute name through several long directories",
-       "vortalix: {dir}/My Games/Old Disks/Monkey Island.dsk read as {any}/My "
-       "Games/OLDDIS~1/MONKEY~1.DSK; wrote {dir}/My Games/Old Disks/MONKEY~1.720",
-       {"My Games/Old Disks/Monkey Island.dsk"},
-       {"{dir}/My Games/Old Disks/Monkey Island.dsk"},
-       CONVERTED,
-       "My Games/Old Disks/MONKEY~1.720",
-       "My Games/Old Disks/Monkey Island.dsk",
-       NotUnderWine{"a POSIX path reaches vortalix.exe as a name on the current drive"}},
-      {"a hidden name",
-       "vortalix: .hidden.dsk read as HIDDEN~1.DSK; wrote HIDDEN~1.720",
-       {".hidden.dsk"},
-       {".hidden.dsk"},
-       CONVERTED,
-       "HIDDEN~1.720",
-       ".hidden.dsk",
-       WINE_SHORT_NAME},
-      {"dots inside",
-       "vortalix: my.game.dsk read as MYGAME~1.DSK; wrote MYGAME~1.720",
-       {"my.game.dsk"},
-       {"my.game.dsk"},
-       CONVERTED,
-       "MYGAME~1.720",
-       "my.game.dsk",
-       WINE_SHORT_NAME},
-      {"refused characters",
-       "vortalix: game[1].dsk read as GAME_1~1.DSK; wrote GAME_1~1.720",
-       {"game[1].dsk"},
-       {"game[1].dsk"},
-       CONVERTED,
-       "GAME_1~1.720",
-       "game[1].dsk",
-       WINE_SHORT_NAME},
-      {"a character beyond ASCII",
-       "vortalix: Ping\xC3\xBCino.dsk read as PING_I~1.DSK; wrote PING_I~1.720",
-       {"Ping\xC3\xBCino.dsk"},
-       {"Ping\xC3\xBCino.dsk"},
-       CONVERTED,
-       "PING_I~1.720",
-       "Ping\xC3\xBCino.dsk",
-       WINE_SHORT_NAME},
-      {"a DOS name beside long names",
-       "",
-       {"GAME.DSK", "Monkey Island.dsk", "Downloads/x"},
-       {"game.dsk"},
-       CONVERTED,
-       "game.720",
-       "GAME.DSK"},
-      {"a missing file in a long directory",
-       "vortalix: Downloads/missing.dsk: file not found (error 53)",
-       {"Downloads/game.dsk"},
-       {"Downloads/missing.dsk"},
-       {53, NOT_FOUND}},
-      {"a missing long directory",
-       "vortalix: Downloads/game.dsk: path not found (error 76)",
-       {"game.dsk"},
-       {"Downloads/game.dsk"},
-       {76, UNDOCUMENTED}},
-      {"an input whose alias is the raw image's name",
-       "vortalix: MONKEY~1.720: file already open (error 55)",
-       {"Monkey Island.720"},
-       {"Monkey Island.720"},
-       {55, BAD_NAME},
-       "",
-       "",
-       NotUnderWine{"Wine's short names of the input and its raw image are two hashes"}},
-      // MONKEY~1.720 would find "Monkey Island.720" only as its alias.
-      {"the raw image is another file's alias",
-       "vortalix: Monkey Island.720: path/file access error (error 75)",
-       {"Monkey Island.dsk", "Monkey Island.720"},
-       {"Monkey Island.dsk"},
-       {75, UNDOCUMENTED},
-       "",
-       "",
-       NotUnderWine{"Wine's short names of the two files are two hashes"}},
-  };
-}
+const LongNameCase LONG_NAME_CASES[] = {
+    {"a long directory",
+     "vortalix: Downloads/game.dsk read as DOWNLO~1/game.dsk; wrote Downloads/game.720",
+     {"Downloads/game.dsk"},
+     {"Downloads/game.dsk"},
+     LongEnding{0, ""},
+     "Downloads/game.720",
+     "Downloads/game.dsk"},
+    {"a long file name",
+     "vortalix: Monkey Island (1990).dsk read as MONKEY~1.DSK; wrote MONKEY~1.720",
+     {"Monkey Island (1990).dsk"},
+     {"Monkey Island (1990).dsk"},
+     LongEnding{0, ""},
+     "MONKEY~1.720",
+     "Monkey Island (1990).dsk",
+     WINE_SHORT_NAME},
+    {"a long file name typed without quotes",
+     "vortalix: Monkey Island (1990).dsk read as MONKEY~1.DSK; wrote MONKEY~1.720",
+     {"Monkey Island (1990).dsk"},
+     {"Monkey", "Island", "(1990).dsk"},
+     LongEnding{0, ""},
+     "MONKEY~1.720",
+     "Monkey Island (1990).dsk",
+     WINE_SHORT_NAME},
+    {"the first of two long names that share a base",
+     "vortalix: Monkey Business.dsk read as MONKEY~1.DSK; wrote MONKEY~1.720",
+     {"Monkey Island.dsk", "Monkey Business.dsk"},
+     {"Monkey Business.dsk"},
+     LongEnding{0, ""},
+     "MONKEY~1.720",
+     "Monkey Business.dsk",
+     WINE_SHORT_NAME},
+    {"the second of two long names that share a base",
+     "vortalix: Monkey Island.dsk read as MONKEY~2.DSK; wrote MONKEY~2.720",
+     {"Monkey Island.dsk", "Monkey Business.dsk"},
+     {"Monkey Island.dsk"},
+     LongEnding{0, ""},
+     "MONKEY~2.720",
+     "Monkey Island.dsk",
+     WINE_SHORT_NAME},
+    {"a typed alias",
+     "vortalix: Downloads/Monkey Island.dsk read as DOWNLO~1/MONKEY~1.DSK; wrote "
+     "Downloads/MONKEY~1.720",
+     {"Downloads/Monkey Island.dsk"},
+     {"DOWNLO~1/MONKEY~1.DSK"},
+     LongEnding{0, ""},
+     "Downloads/MONKEY~1.720",
+     "Downloads/Monkey Island.dsk",
+     NotUnderWine{"Wine's short names are hashes, not the ~1 of the tool's rule"}},
+    {"an absolute name through several long directories",
+     "vortalix: {dir}/My Games/Old Disks/Monkey Island.dsk read as {any}/My "
+     "Games/OLDDIS~1/MONKEY~1.DSK; wrote {dir}/My Games/Old Disks/MONKEY~1.720",
+     {"My Games/Old Disks/Monkey Island.dsk"},
+     {"{dir}/My Games/Old Disks/Monkey Island.dsk"},
+     LongEnding{0, ""},
+     "My Games/Old Disks/MONKEY~1.720",
+     "My Games/Old Disks/Monkey Island.dsk",
+     NotUnderWine{"a POSIX path reaches vortalix.exe as a name on the current drive"}},
+    {"a hidden name",
+     "vortalix: .hidden.dsk read as HIDDEN~1.DSK; wrote HIDDEN~1.720",
+     {".hidden.dsk"},
+     {".hidden.dsk"},
+     LongEnding{0, ""},
+     "HIDDEN~1.720",
+     ".hidden.dsk",
+     WINE_SHORT_NAME},
+    {"dots inside",
+     "vortalix: my.game.dsk read as MYGAME~1.DSK; wrote MYGAME~1.720",
+     {"my.game.dsk"},
+     {"my.game.dsk"},
+     LongEnding{0, ""},
+     "MYGAME~1.720",
+     "my.game.dsk",
+     WINE_SHORT_NAME},
+    {"refused characters",
+     "vortalix: game[1].dsk read as GAME_1~1.DSK; wrote GAME_1~1.720",
+     {"game[1].dsk"},
+     {"game[1].dsk"},
+     LongEnding{0, ""},
+     "GAME_1~1.720",
+     "game[1].dsk",
+     WINE_SHORT_NAME},
+    {"a character beyond ASCII",
+     "vortalix: Ping\xC3\xBCino.dsk read as PING_I~1.DSK; wrote PING_I~1.720",
+     {"Ping\xC3\xBCino.dsk"},
+     {"Ping\xC3\xBCino.dsk"},
+     LongEnding{0, ""},
+     "PING_I~1.720",
+     "Ping\xC3\xBCino.dsk",
+     WINE_SHORT_NAME},
+    {"a DOS name beside long names",
+     "",
+     {"GAME.DSK", "Monkey Island.dsk", "Downloads/x"},
+     {"game.dsk"},
+     LongEnding{0, ""},
+     "game.720",
+     "GAME.DSK"},
+    {"a missing file in a long directory",
+     "vortalix: Downloads/missing.dsk: file not found (error 53)",
+     {"Downloads/game.dsk"},
+     {"Downloads/missing.dsk"},
+     LongEnding{53, NOT_FOUND}},
+    {"a missing long directory",
+     "vortalix: Downloads/game.dsk: path not found (error 76)",
+     {"game.dsk"},
+     {"Downloads/game.dsk"},
+     LongEnding{76, UNDOCUMENTED}},
+    {"an input whose alias is the raw image's name",
+     "vortalix: MONKEY~1.720: file already open (error 55)",
+     {"Monkey Island.720"},
+     {"Monkey Island.720"},
+     {55, BAD_NAME},
+     "",
+     "",
+     NotUnderWine{"Wine's short names of the input and its raw image are two hashes"}},
+    // MONKEY~1.720 would find "Monkey Island.720" only as its alias.
+    {"the raw image is another file's alias",
+     "vortalix: Monkey Island.720: path/file access error (error 75)",
+     {"Monkey Island.dsk", "Monkey Island.720"},
+     {"Monkey Island.dsk"},
+     {75, UNDOCUMENTED},
+     "",
+     "",
+     NotUnderWine{"Wine's short names of the two files are two hashes"}},
+};
 
 ::testing::AssertionResult tells_on_standard_error(const std::string& errors, std::string expected,
                                                    const std::string& dir) {
@@ -627,8 +632,8 @@ TEST_P(LongNames, ConvertByTheAliasOrFailAsBefore) {
   const ToolResult result = run_tool_in(dir.path(), typed);
 
   EXPECT_EQ(result.exit_status, c.ending.status);
-  EXPECT_TRUE(tells_on_standard_error(result.errors, c.error_line, dir.path()));
   Snapshot after = snapshot(dir.path());
+  std::string error_line = c.error_line;
   if (c.ending.message.empty()) {
     EXPECT_EQ(result.output, CONVERSION_BYTES);
     std::string raw_image = expected_here(c.raw_image, c.raw_image_on_windows);
@@ -642,15 +647,22 @@ TEST_P(LongNames, ConvertByTheAliasOrFailAsBefore) {
       EXPECT_TRUE(is_dos_raw_image_name(fs::path(raw_image).filename().string())) << raw_image;
     }
     ASSERT_EQ(after.count(raw_image), 1u) << raw_image << " was not written";
+    // Wine's short names are hashes: under Wine the line is held to the
+    // name read and the raw image written, not to the alias between them.
+    if (tool_host() == ToolHost::windows && !error_line.empty()) {
+      const std::size_t read_as = error_line.find(" read as ");
+      error_line = error_line.substr(0, read_as) + " read as {any}; wrote " + raw_image;
+    }
     EXPECT_TRUE(same_bytes(read_file(dir / raw_image), disk_of(read_file(dir / c.read))));
     after.erase(raw_image);
   } else {
-    EXPECT_EQ(result.output, failure_output(c.ending.message));
+    EXPECT_EQ(result.output, failure_output(std::string(c.ending.message)));
   }
   EXPECT_TRUE(same_tree(after, before));
+  EXPECT_TRUE(tells_on_standard_error(result.errors, error_line, dir.path()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, LongNames, ::testing::ValuesIn(long_name_cases()), ByWhat());
+INSTANTIATE_TEST_SUITE_P(Runs, LongNames, ::testing::ValuesIn(LONG_NAME_CASES), ByWhat());
 
 // A chain of directories deeper than PATH_MAX below a temporary directory,
 // made, entered and removed one level at a time: no path to its bottom can

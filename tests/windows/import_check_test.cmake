@@ -2,7 +2,7 @@
 # The post-build check of the DLLs vortalix.exe imports: it passes the
 # executable as built, and fails, naming the DLL and removing the file, when
 # one of its DLLs (WINMM) is taken off the list.
-set(check "${CMAKE_CURRENT_LIST_DIR}/../cmake/CheckWindowsImports.cmake")
+set(check "${CMAKE_CURRENT_LIST_DIR}/../../cmake/CheckWindowsImports.cmake")
 file(MAKE_DIRECTORY "${WORK}")
 
 function(run_check copy allowed)
