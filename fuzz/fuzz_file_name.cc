@@ -4,11 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ascii_case.h"
 #include "convert/file_name.h"
+#include "convert/short_alias.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -125,10 +128,43 @@ void check(std::string_view typed, std::string_view cwd) {
   FUZZ_CHECK(upper_cased.normalised.name == outcome.normalised.name);
 }
 
+// The input split at "/" as a directory's entries (each once): every entry
+// that is no DOS name gets an alias that is one, no two entries the same
+// ignoring case, and one entry's alias and one alias's entry are what the
+// whole listing's numbering gives.
+void check_aliases(std::string_view typed) {
+  std::vector<std::string> entries;
+  for (std::size_t start = 0; start <= typed.size();) {
+    std::size_t end = typed.find('/', start);
+    if (end == std::string_view::npos) end = typed.size();
+    const std::string entry(typed.substr(start, end - start));
+    if (!entry.empty() && std::find(entries.begin(), entries.end(), entry) == entries.end())
+      entries.push_back(entry);
+    start = end + 1;
+  }
+  const std::vector<std::string> aliases = aliases_of(entries);
+  FUZZ_CHECK(aliases.size() == entries.size());
+  std::set<std::string> taken;
+  for (const std::string& entry : entries)
+    if (entry.find('~') != std::string::npos) taken.insert(upper(entry));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    FUZZ_CHECK(alias_of(entries, entries[i]) == aliases[i]);
+    if (is_dos_name(entries[i])) {
+      FUZZ_CHECK(aliases[i].empty());
+      continue;
+    }
+    FUZZ_CHECK(is_dos_name(aliases[i]));
+    FUZZ_CHECK(aliases[i].find('~') != std::string::npos);
+    FUZZ_CHECK(taken.insert(upper(aliases[i])).second);
+    FUZZ_CHECK(entry_of_alias(entries, aliases[i]) == std::optional<std::size_t>(i));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view typed(reinterpret_cast<const char*>(data), size);
+  if (size <= 4096) check_aliases(typed);
   check(typed, WORKING_DIRECTORY);
   check(typed, "/");
   check(typed, "");

@@ -172,6 +172,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   host.files.add_file("/work/RO.720", bytes_of("a raw image marked read-only"));
   host.files.file("/work/RO.720").read_only = true;
   host.files.add_directory("/work/DIR.DSK");
+  // Long names, reached by their aliases (MONKEY~1.DSK, LONGDI~1/GAME.DSK),
+  // and a raw image that only an alias reaches.
+  host.files.add_file("/work/Monkey Island.dsk", with_leading_byte(image, 7));
+  host.files.add_file("/work/Long Dir/GAME.DSK", with_leading_byte(image, 8));
+  host.files.add_file("/work/Loom (1990).dsk", with_leading_byte(image, 9));
+  host.files.add_file("/work/Loom (1990).720", bytes_of("a raw image that only an alias reaches"));
   host.files.add_file("/work/L/GAME.DSK", with_leading_byte(image, 6));
   host.files.add_link("/work/L/GAME.720", "/work/L/GAME.DSK");
 
@@ -196,6 +202,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!host.session.off);
   FUZZ_CHECK(!host.tone.sounding);
   if (!host.console.terminal) FUZZ_CHECK(host.console.output.starts_with(BANNER_BYTES));
+
+  // At most one line on standard error, and none after a conversion of DOS
+  // names.
+  FUZZ_CHECK(std::count(host.console.errors.begin(), host.console.errors.end(), '\n') <= 1);
+  if (status != 0) FUZZ_CHECK(host.console.errors.starts_with("vortalix: "));
 
   // Only the raw image is ever created, once at most: never the DSK image.
   FUZZ_CHECK(watcher.created.size() <= 1);
