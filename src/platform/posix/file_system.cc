@@ -48,49 +48,71 @@ Fault directory_fault(int error) {
   return fault_of_open_errno(error);
 }
 
+// A directory reached: a descriptor, and what goes before the name of an
+// entry in it. A start named from the root is never opened by itself: its
+// entries are named whole ("/home") from the working directory's
+// descriptor, as an emulator that keeps a root of its own for the
+// program's libraries (qemu -L) also finds them.
 struct Reached {
   Descriptor directory;
+  std::string prefix;
   Fault fault = Fault::none;
+  [[nodiscard]] std::string name_of(std::string_view entry) const {
+    std::string name = prefix;
+    name += entry;
+    return name;
+  }
 };
 
 // The directory that the first depth components of the path lead to,
 // opened only to look its entries up: from the working directory and the
 // ".." steps above it, or from a start named from the root. One directory
 // at a time, so that no name the kernel is given is longer than one
-// component, however deep the working directory lies.
+// component (and the start), however deep the working directory lies.
 Reached reach_directory(const HostPath& path, std::size_t depth) {
   Reached reached;
-  const auto step = [&reached](int from, const char* name) {
-    const int next = ::openat(from, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  reached.directory = Descriptor(AT_FDCWD);
+  const auto step = [&reached](const std::string& name) {
+    const int next =
+        ::openat(reached.directory.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (next < 0) {
       reached.fault = directory_fault(errno);
       return false;
     }
     reached.directory = Descriptor(next);
+    reached.prefix.clear();
     return true;
   };
   if (path.levels_up) {
-    reached.directory = Descriptor(AT_FDCWD);
     for (std::size_t level = 0; level < *path.levels_up; ++level)
-      if (!step(reached.directory.get(), "..")) return reached;
-  } else if (!step(AT_FDCWD, path.start.empty() ? "/" : path.start.c_str())) {
-    return reached;
+      if (!step("..")) return reached;
+  } else {
+    reached.prefix = path.start.empty() ? "/" : path.start;
+    if (reached.prefix.back() != '/') reached.prefix += '/';
   }
   for (std::size_t i = 0; i < depth && i < path.components.size(); ++i)
-    if (!step(reached.directory.get(), path.components[i].c_str())) return reached;
+    if (!step(reached.name_of(path.components[i]))) return reached;
   return reached;
 }
 
-// The directory that holds the path's last component, and that component;
-// a path without components names its start directory itself.
+// The directory that holds the path's last component, and the name of that
+// component for it; a path without components names its start directory
+// itself.
 struct Place {
   Reached reached;
   std::string name;
 };
 
 Place place_of(const HostPath& path) {
-  if (path.components.empty()) return {reach_directory(path, 0), "."};
-  return {reach_directory(path, path.components.size() - 1), path.components.back()};
+  Place place;
+  if (path.components.empty()) {
+    place.reached = reach_directory(path, 0);
+    place.name = place.reached.prefix.empty() ? "." : place.reached.prefix;
+  } else {
+    place.reached = reach_directory(path, path.components.size() - 1);
+    place.name = place.reached.name_of(path.components.back());
+  }
+  return place;
 }
 
 int open_flags(Access access) {
@@ -143,17 +165,19 @@ std::optional<std::string> PosixFileSystem::find_entry(const HostPath& directory
                                                        std::string_view name) {
   const Reached reached = reach_directory(directory, directory.components.size());
   if (reached.fault != Fault::none) return std::nullopt;
-  const std::string entry(name);
   struct stat st;
-  if (::fstatat(reached.directory.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+  if (::fstatat(reached.directory.get(), reached.name_of(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) !=
+      0)
     return std::nullopt;
-  return entry;
+  return std::string(name);
 }
 
 std::optional<std::vector<std::string>> PosixFileSystem::list_directory(const HostPath& directory) {
   const Reached reached = reach_directory(directory, directory.components.size());
   if (reached.fault != Fault::none) return std::nullopt;
-  const int fd = ::openat(reached.directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string itself = reached.prefix.empty() ? "." : reached.prefix;
+  const int fd =
+      ::openat(reached.directory.get(), itself.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   // Takes the descriptor over, and closes it.
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
