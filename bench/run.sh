@@ -20,6 +20,12 @@
 # Targets: vortalix's median wall time within 1.15 times the baseline's, and
 # its peak resident memory under 4 MiB.
 #
+# A row for long names besides, in a directory of 10,000 entries with long
+# names: a run by alias ("Monkey Island.dsk", read as MONKEY~1.DSK, whose
+# directory is listed and aliased once) against a run by a DOS name
+# (GAME.DSK) in the same directory; the aim is the alias run within 2 times
+# the plain one.
+#
 # Needs cmake, a C and C++ compiler, hyperfine, and jq or python3.
 set -euo pipefail
 
@@ -32,6 +38,8 @@ rss_runs=${RSS_RUNS:-20}
 strict=0
 
 readonly TIME_TARGET=1.15          # vortalix / baseline, median wall time
+readonly ALIAS_TARGET=2.0          # by alias / by DOS name, 10,000 entries
+readonly ENTRIES=10000
 readonly RSS_TARGET_KIB=4096       # 4 MiB
 
 for argument in "$@"; do
@@ -117,6 +125,28 @@ if ! hyperfine --shell=none --style=none --warmup "$warmup" --runs "$runs" \
   exit 1
 fi
 
+# --- Long names ----------------------------------------------------------------
+
+mkdir "$work/many"
+cp -- "$source_dir/examples/SAMPLE.DSK" "$work/many/Monkey Island.dsk"
+cp -- "$source_dir/examples/SAMPLE.DSK" "$work/many/GAME.DSK"
+(cd "$work/many" && for ((i = 1; i <= ENTRIES; ++i)); do printf -v name 'Long file name %05d.txt' "$i"; : >"$name"; done)
+(cd "$work/many" && "$vortalix" 'Monkey Island.dsk' >/dev/null 2>&1 && "$vortalix" GAME.DSK >/dev/null 2>&1)
+for raw in MONKEY~1.720 GAME.720; do
+  if ! cmp -s -- "$work/many/$raw" "$source_dir/examples/SAMPLE.IMG"; then
+    echo "run.sh: the run in the directory of $ENTRIES entries did not write $raw" >&2
+    exit 1
+  fi
+done
+echo "Timing the runs by name among $ENTRIES entries: $runs runs after $warmup warm-up runs each"
+if ! (cd "$work/many" && hyperfine --shell=none --style=none --warmup "$warmup" --runs "$runs" \
+       --export-json "$work/names.json" "$vortalix GAME.DSK" "$vortalix 'Monkey Island.dsk'") \
+       >"$work/names.log" 2>&1; then
+  cat -- "$work/names.log" >&2
+  echo "run.sh: hyperfine failed on the runs by name" >&2
+  exit 1
+fi
+
 # --- Peak resident memory ------------------------------------------------------
 
 # The largest ru_maxrss over several runs, in KiB.
@@ -159,6 +189,19 @@ if (( rss_kib[0] < RSS_TARGET_KIB )); then
   echo "peak RSS:  vortalix ${rss_kib[0]} KiB, target under $RSS_TARGET_KIB KiB: met"
 else
   echo "peak RSS:  vortalix ${rss_kib[0]} KiB, target under $RSS_TARGET_KIB KiB: MISSED"
+  missed=1
+fi
+plain_ms=$(awk -v s="$(median_of "$work/names.json" 0)" 'BEGIN { printf "%.3f", s * 1000 }')
+alias_ms=$(awk -v s="$(median_of "$work/names.json" 1)" 'BEGIN { printf "%.3f", s * 1000 }')
+alias_ratio=$(awk -v a="$alias_ms" -v b="$plain_ms" 'BEGIN { printf "%.3f", a / b }')
+echo
+echo "Among $ENTRIES entries with long names:"
+printf '  %-32s %9s ms\n' "by DOS name (GAME.DSK)" "$plain_ms"
+printf '  %-32s %9s ms\n' "by alias (Monkey Island.dsk)" "$alias_ms"
+if awk -v r="$alias_ratio" -v t="$ALIAS_TARGET" 'BEGIN { exit !(r <= t) }'; then
+  echo "long names: the run by alias ${alias_ratio}x the run by DOS name, aim ${ALIAS_TARGET}x: met"
+else
+  echo "long names: the run by alias ${alias_ratio}x the run by DOS name, aim ${ALIAS_TARGET}x: MISSED"
   missed=1
 fi
 echo "machine:   $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), Linux $(uname -r)"

@@ -1,12 +1,17 @@
 // The normalisation of a typed name, for any bytes, against a working
 // directory and against none.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ascii_case.h"
 #include "convert/file_name.h"
+#include "convert/short_alias.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -81,10 +86,27 @@ void check_accepted(std::string_view typed, std::string_view cwd, const NameOutc
   for (std::size_t i = 0; i < path.components.size(); ++i)
     check_component(path.components[i], i + 1 == path.components.size());
 
-  // Typed again from where it starts, the result names the same file.
+  // Typed again from where it starts, the result names the same file, from
+  // there.
   const NameOutcome again = normalise_without_drives(joined(path), path.start);
   FUZZ_CHECK(again.error == error::none);
-  FUZZ_CHECK(again.normalised == normalised);
+  FUZZ_CHECK(again.normalised.name == normalised.name);
+  FUZZ_CHECK(again.normalised.path.start == path.start);
+  FUZZ_CHECK(again.normalised.path.components == path.components);
+  FUZZ_CHECK(again.normalised.path.levels_up == std::optional<std::size_t>(0));
+
+  // An absolute name starts at the root; a relative one at the working
+  // directory, so many levels up from it as its start is shorter.
+  if (absolute) {
+    FUZZ_CHECK(!path.levels_up);
+  } else {
+    FUZZ_CHECK(path.levels_up.has_value());
+    std::size_t levels = 0;
+    for (std::string_view rest = cwd; rest.size() > path.start.size();
+         rest = rest.substr(0, std::max<std::size_t>(rest.rfind('/'), 1)))
+      ++levels;
+    FUZZ_CHECK(*path.levels_up == levels);
+  }
 }
 
 void check(std::string_view typed, std::string_view cwd) {
@@ -106,10 +128,43 @@ void check(std::string_view typed, std::string_view cwd) {
   FUZZ_CHECK(upper_cased.normalised.name == outcome.normalised.name);
 }
 
+// The input split at "/" as a directory's entries (each once): every entry
+// that is no DOS name gets an alias that is one, no two entries the same
+// ignoring case, and one entry's alias and one alias's entry are what the
+// whole listing's numbering gives.
+void check_aliases(std::string_view typed) {
+  std::vector<std::string> entries;
+  for (std::size_t start = 0; start <= typed.size();) {
+    std::size_t end = typed.find('/', start);
+    if (end == std::string_view::npos) end = typed.size();
+    const std::string entry(typed.substr(start, end - start));
+    if (!entry.empty() && std::find(entries.begin(), entries.end(), entry) == entries.end())
+      entries.push_back(entry);
+    start = end + 1;
+  }
+  const std::vector<std::string> aliases = aliases_of(entries);
+  FUZZ_CHECK(aliases.size() == entries.size());
+  std::set<std::string> taken;
+  for (const std::string& entry : entries)
+    if (entry.find('~') != std::string::npos) taken.insert(upper(entry));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    FUZZ_CHECK(alias_of(entries, entries[i]) == aliases[i]);
+    if (is_dos_name(entries[i])) {
+      FUZZ_CHECK(aliases[i].empty());
+      continue;
+    }
+    FUZZ_CHECK(is_dos_name(aliases[i]));
+    FUZZ_CHECK(aliases[i].find('~') != std::string::npos);
+    FUZZ_CHECK(taken.insert(upper(aliases[i])).second);
+    FUZZ_CHECK(entry_of_alias(entries, aliases[i]) == std::optional<std::size_t>(i));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view typed(reinterpret_cast<const char*>(data), size);
+  if (size <= 4096) check_aliases(typed);
   check(typed, WORKING_DIRECTORY);
   check(typed, "/");
   check(typed, "");

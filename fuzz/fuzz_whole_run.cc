@@ -59,14 +59,25 @@ class Watcher final : public FileSystem {
   NamingRules naming() override { return files_.naming(); }
   char current_drive() override { return files_.current_drive(); }
   std::string current_directory(char drive) override { return files_.current_directory(drive); }
+  std::optional<std::string> find_entry(const HostPath& directory, std::string_view name) override {
+    return files_.find_entry(directory, name);
+  }
+  std::optional<std::vector<std::string>> list_directory(const HostPath& directory) override {
+    return files_.list_directory(directory);
+  }
+  std::optional<std::string> short_name(const HostPath& directory,
+                                        std::string_view entry) override {
+    return files_.short_name(directory, entry);
+  }
   Opened open(const HostPath& path, Access access) override {
     Opened opened = files_.open(path, access);
     if (opened.fault == Fault::none && access != Access::write)
       read_from.insert(inode_of_handle(files_, opened.handle));
     return opened;
   }
-  // As the host's exclusive create: a file that is there by now, under any
-  // spelling, is left as it is and opened next.
+  Opened open_output(const HostPath& path) override { return files_.open_output(path); }
+  // The host's create is exclusive: a file that is there by now is left as
+  // it is and opened next.
   Fault create(const HostPath& path) override {
     std::string joined = path.start;
     for (const std::string& component : path.components) {
@@ -74,9 +85,6 @@ class Watcher final : public FileSystem {
       joined += component;
     }
     created.push_back(joined);
-    if (files_.exists(joined)) return Fault::none;
-    for (const std::string& known : files_.paths())
-      if (equal_ignoring_case(known, joined)) return Fault::none;
     return files_.create(path);
   }
   Fault seek(Handle handle, std::uint64_t position) override {
@@ -164,6 +172,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   host.files.add_file("/work/RO.720", bytes_of("a raw image marked read-only"));
   host.files.file("/work/RO.720").read_only = true;
   host.files.add_directory("/work/DIR.DSK");
+  // Long names, reached by their aliases (MONKEY~1.DSK, LONGDI~1/GAME.DSK),
+  // and a raw image that only an alias reaches.
+  host.files.add_file("/work/Monkey Island.dsk", with_leading_byte(image, 7));
+  host.files.add_file("/work/Long Dir/GAME.DSK", with_leading_byte(image, 8));
+  host.files.add_file("/work/Loom (1990).dsk", with_leading_byte(image, 9));
+  host.files.add_file("/work/Loom (1990).720", bytes_of("a raw image that only an alias reaches"));
   host.files.add_file("/work/L/GAME.DSK", with_leading_byte(image, 6));
   host.files.add_link("/work/L/GAME.720", "/work/L/GAME.DSK");
 
@@ -188,6 +202,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!host.session.off);
   FUZZ_CHECK(!host.tone.sounding);
   if (!host.console.terminal) FUZZ_CHECK(host.console.output.starts_with(BANNER_BYTES));
+
+  // At most one line on standard error, and none after a conversion of DOS
+  // names.
+  FUZZ_CHECK(std::count(host.console.errors.begin(), host.console.errors.end(), '\n') <= 1);
+  if (status != 0) FUZZ_CHECK(host.console.errors.starts_with("vortalix: "));
 
   // Only the raw image is ever created, once at most: never the DSK image.
   FUZZ_CHECK(watcher.created.size() <= 1);

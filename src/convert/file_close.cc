@@ -10,6 +10,7 @@ namespace vortalix {
 ErrorNumber close_file(Run& run, FileRole role) {
   OpenFile* file = run.files.find(role);
   if (file == nullptr) return error::none;
+  work_on(run, role == FileRole::raw_image ? Subject::raw_image : Subject::input);
   ErrorNumber failed = error::none;
   // A raw image whose open did not get as far as its block was never
   // written to and keeps what it held.

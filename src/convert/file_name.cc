@@ -1,5 +1,6 @@
 #include "convert/file_name.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,48 +12,10 @@ namespace {
 
 constexpr bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-// Characters that no DOS name may hold.
-constexpr bool is_refused(unsigned char c) {
-  if (c < 0x20) return true;
-  switch (c) {
-    case '"':
-    case '+':
-    case ',':
-    case ':':
-    case ';':
-    case '<':
-    case '=':
-    case '>':
-    case '[':
-    case ']':
-    case '|': return true;
-    default: return false;
-  }
-}
-
 // The length of the root at the start of a host directory: "/", or "X:\"
 // on a host with drives.
 std::size_t root_length(const std::string& directory, const NamingRules& rules) {
   return rules.drives ? std::min<std::size_t>(directory.size(), 3) : 1;
-}
-
-void drop_trailing_separators(std::string& directory, const NamingRules& rules) {
-  while (directory.size() > root_length(directory, rules) && is_separator(directory.back()))
-    directory.pop_back();
-}
-
-// A ".." that has no typed component left to drop climbs the start
-// directory. This is lexical; the current directory the host reports holds
-// no symbolic links, so its lexical parent is its real one. False above the
-// root.
-bool climb(std::string& directory, const NamingRules& rules) {
-  const std::size_t root = root_length(directory, rules);
-  if (directory.size() <= root) return false;
-  std::size_t cut = directory.find_last_of("/\\");
-  if (cut == std::string::npos || cut < root) cut = root;
-  directory.erase(cut);
-  drop_trailing_separators(directory, rules);
-  return true;
 }
 
 // One component, shaped to 8.3 as its characters arrive.
@@ -70,7 +33,7 @@ struct Component {
 // after a full extension: "GAME.DSK+" and "GAME.DSK*" are refused like
 // "GAME+.DSK", and a "." there is still a second ".".
 bool take(Component& part, char c) {
-  if (is_refused(static_cast<unsigned char>(c))) return false;
+  if (is_refused_in_names(c)) return false;
   if (part.leading_dot) {
     if (c != '.' || part.text.size() == 2) return false;
     part.text += c;
@@ -104,6 +67,39 @@ bool take(Component& part, char c) {
 
 }  // namespace
 
+void drop_trailing_separators(std::string& directory, const NamingRules& rules) {
+  while (directory.size() > root_length(directory, rules) && is_separator(directory.back()))
+    directory.pop_back();
+}
+
+bool climb(std::string& directory, const NamingRules& rules) {
+  const std::size_t root = root_length(directory, rules);
+  if (directory.size() <= root) return false;
+  std::size_t cut = directory.find_last_of("/\\");
+  if (cut == std::string::npos || cut < root) cut = root;
+  directory.erase(cut);
+  drop_trailing_separators(directory, rules);
+  return true;
+}
+
+bool is_refused_in_names(char c) {
+  if (static_cast<unsigned char>(c) < 0x20) return true;
+  switch (c) {
+    case '"':
+    case '+':
+    case ',':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '|': return true;
+    default: return false;
+  }
+}
+
 NameHost host_without_drives(std::string working_directory) {
   return {{false, '/'}, 0, [directory = std::move(working_directory)](char) { return directory; }};
 }
@@ -121,10 +117,13 @@ NameOutcome normalise_name(std::string_view typed, const NameHost& host) {
 
   const bool absolute = !typed.empty() && is_separator(typed.front());
   std::string start = root;
+  // The working directory is the current drive's current directory.
+  std::optional<std::size_t> levels_up;
   if (!absolute) {
     start = host.current_directory(drive);
     if (start.empty()) return refuse(error::device_unavailable);
     drop_trailing_separators(start, rules);
+    if (drive == host.current_drive) levels_up = 0;
   }
 
   std::vector<Component> kept;
@@ -137,7 +136,10 @@ NameOutcome normalise_name(std::string_view typed, const NameHost& host) {
       kept.push_back(std::move(done));
       return true;
     }
-    if (kept.empty()) return climb(start, rules);
+    if (kept.empty()) {
+      if (levels_up) ++*levels_up;
+      return climb(start, rules);
+    }
     kept.pop_back();
     return true;
   };
@@ -175,6 +177,7 @@ NameOutcome normalise_name(std::string_view typed, const NameHost& host) {
     name += tail;
   }
   outcome.normalised.path.start = std::move(start);
+  outcome.normalised.path.levels_up = levels_up;
   return outcome;
 }
 

@@ -15,6 +15,11 @@ namespace vortalix {
 // The most characters that a typed name may bring into its normalised name.
 inline constexpr std::size_t PATH_LIMIT = 129;
 
+// A character that no DOS name may hold: a control character (the tab
+// included), or one of " + , : ; < = > [ ] |. ("*" and "?" are refused in
+// the file name only; a drive's colon is the rules' own.)
+bool is_refused_in_names(char c);
+
 // What the rules need of the host a name is taken on.
 struct NameHost {
   NamingRules rules;
@@ -24,6 +29,14 @@ struct NameHost {
   // for a name that does not start at a root.
   std::function<std::string(char drive)> current_directory;
 };
+
+// A host directory spelt without separators at its end, but for its root.
+void drop_trailing_separators(std::string& directory, const NamingRules& rules);
+
+// A ".." taken from a host directory: its parent, by the name. This is
+// lexical; the current directory the host reports holds no symbolic links,
+// so its lexical parent is its real one. False at the root.
+bool climb(std::string& directory, const NamingRules& rules);
 
 // A host without drives, whose names use "/", in the given working
 // directory.
@@ -36,7 +49,8 @@ struct NormalisedName {
   // upper-cased.
   std::string name;
   // The same file for the file system: the directory it starts from (after
-  // any ".." that climbed out of the typed part), then the typed components
+  // any ".." that climbed out of the typed part, which levels_up counts for
+  // a name relative to the working directory), then the typed components
   // as the user spelt them (case kept), shaped to 8.3, after "." and ".."
   // are resolved.
   HostPath path;

@@ -1,5 +1,6 @@
 #include "convert/file_open.h"
 
+#include "convert/entry_lookup.h"
 #include "convert/file_name.h"
 #include "convert/output_block.h"
 #include "convert/reserved_device.h"
@@ -53,12 +54,12 @@ Handle open_in_file_system(Run& run, FileRole role, const HostPath& path) {
       // Looked at right before the raw image is created or opened: a stop
       // that came before then leaves an existing one as it was.
       end_if_stopped(run);
-      opened = files.open(path, Access::write);
+      opened = files.open_output(path);
       if (opened.fault == Fault::not_found) {
         end_if_stopped(run);
         if (Fault created = files.create(path); created != Fault::none)
           raise_failure(run, create_failure_number(created));
-        opened = files.open(path, Access::write);
+        opened = files.open_output(path);
       }
       break;
   }
@@ -149,6 +150,7 @@ void open_device(Run& run, FileRole role, DeviceWord word) {
 }  // namespace
 
 void open_file(Run& run, FileRole role, std::string_view typed_name) {
+  work_on(run, role == FileRole::raw_image ? Subject::raw_image : Subject::input);
   if (typed_name.empty()) raise_failure(run, error::bad_file_name_or_number);
   if (auto word = reserved_device(typed_name)) return open_device(run, role, *word);
 
@@ -169,7 +171,17 @@ void open_file(Run& run, FileRole role, std::string_view typed_name) {
       raise_failure(run, error::file_already_open);
   }
 
-  const Handle handle = open_in_file_system(run, role, name.normalised.path);
+  // Each component spelt as the entry it names; a raw image that has to be
+  // created takes the spelling typed.
+  const ResolvedPath found = resolve_path(run, name.normalised.path);
+  if (role == FileRole::raw_image && found.last != FoundBy::nothing &&
+      !found.path.components.empty())
+    run.summary.raw_file_name = found.path.components.back();
+  // Never another entry reached by its alias: a conversion overwrites no
+  // file that the user did not name.
+  if (role == FileRole::raw_image && found.last == FoundBy::alias)
+    raise_failure(run, error::path_file_access_error);
+  const Handle handle = open_in_file_system(run, role, found.path);
   file.handle = handle;
   file.identity = files.identity(handle);
   // Closed before anything is written or cut: the input stays as it was.
@@ -182,6 +194,7 @@ void open_file(Run& run, FileRole role, std::string_view typed_name) {
   if (keyboard && role == FileRole::dsk_image) refuse_handle(run, handle, error::bad_file_mode);
 
   OpenFile& opened = add_to_run(run, std::move(file));
+  if (role == FileRole::raw_image) run.summary.raw_image_opened = true;
   take_buffer(run, opened);
   if (!keyboard) switch_device_to_raw(run, opened);
 }

@@ -40,16 +40,25 @@ ErrorNumber block_failure(Run& run, OpenFile& raw_image, Fault fault) {
   return transfer_failure_number(fault);
 }
 
+// What reaches the raw image is counted: the line on standard error tells
+// how much of the disk a stopped run left in it.
 Fault write_block_bytes(Run& run, OpenFile& raw_image) {
   FileSystem& files = run.platform.files;
+  std::uint64_t& held = run.summary.raw_image_bytes;
   const std::span block(raw_image.buffer.get(), raw_image.block_fill);
-  if (raw_image.character_device) return write_to_device(files, raw_image.handle, block).fault;
+  if (raw_image.character_device) {
+    const Transferred sent = write_to_device(files, raw_image.handle, block);
+    held += sent.count;
+    return sent.fault;
+  }
   if (!raw_image.cut) {
     raw_image.cut = true;
+    held = 0;
     if (Fault cut = files.write(raw_image.handle, {}).fault; cut != Fault::none) return cut;
   }
   if (block.empty()) return Fault::none;
   Transferred sent = files.write(raw_image.handle, block);
+  held += sent.count;
   if (sent.fault == Fault::none && sent.count < block.size()) return Fault::disk_full;
   return sent.fault;
 }
@@ -57,6 +66,7 @@ Fault write_block_bytes(Run& run, OpenFile& raw_image) {
 }  // namespace
 
 ErrorNumber write_out_block(Run& run, OpenFile& raw_image) {
+  work_on(run, Subject::raw_image);
   // A device word has nothing of the host behind it to write to.
   if (raw_image.handle >= 0) {
     if (Fault fault = write_block_bytes(run, raw_image); fault != Fault::none)
@@ -67,6 +77,7 @@ ErrorNumber write_out_block(Run& run, OpenFile& raw_image) {
 }
 
 void append_to_raw_image(Run& run, std::span<const std::byte> bytes) {
+  work_on(run, Subject::raw_image);
   while (!bytes.empty()) {
     OpenFile& raw_image = *run.files.find(FileRole::raw_image);
     if (raw_image.block_fill == raw_image.buffer_size) {

@@ -1,6 +1,7 @@
 #include "driver/run_end.h"
 
 #include "convert/file_close.h"
+#include "driver/error_line.h"
 #include "failure/failure_dispatch.h"
 #include "run/run.h"
 
@@ -25,6 +26,8 @@ void end_the_run(Run& run) {
       report_late_failure(run, failed);
   leave_the_line_after_a_stop(run);
   run.platform.tone.silence();
+  // After every other text, but before the key prompt, which waits.
+  tell_on_standard_error(run);
   ConsoleDevice& device = run.platform.console;
   // After a fallback report; and once on a console that closes with the
   // tool, unless a stop (its closing, say) ends the run.

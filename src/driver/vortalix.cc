@@ -5,6 +5,8 @@
 #include "convert/conversion.h"
 #include "driver/command_tail.h"
 #include "driver/console_texts.h"
+#include "driver/dos_form.h"
+#include "driver/error_line.h"
 #include "driver/output_name.h"
 #include "driver/run_end.h"
 #include "failure/failure_dispatch.h"
@@ -51,9 +53,23 @@ void strings_out_of_memory() { raise_failure(*run_of_strings, error::out_of_stri
     conclude(run);
   }
 
+  // Long names reach the rules by their aliases, once, before the rules
+  // read the tail; the raw image's name is made from what they read.
+  RunSummary& summary = run.summary;
+  summary.typed_tail = tail.typed;
+  TailInDosForm dos_form = dos_form_of_tail(run, tail.typed);
+  const CommandTail read = read_command_tail(dos_form.text + '\r');
   // Looked up and created in the spelling typed; the rules upper-case it.
-  const std::string raw_image_name = output_name(tail.typed);
-  convert_image(run, tail.typed, raw_image_name);
+  const std::string raw_image_name = output_name(read.typed);
+  const bool drives = run.platform.files.naming().drives;
+  summary.typed_directory = tail.typed.substr(0, file_part_start(tail.typed, drives));
+  summary.host_directory =
+      dos_form.host_name.substr(0, file_part_start(dos_form.host_name, drives));
+  summary.raw_file_name = raw_image_name.substr(file_part_start(read.typed, drives));
+  summary.host_name = std::move(dos_form.host_name);
+  summary.read_as = std::move(dos_form.text);
+  summary.through_alias = dos_form.through_alias;
+  convert_image(run, read.typed, raw_image_name);
 
   run.console.write_line("");
   run.console.write_line(DONE_LINE);

@@ -1,7 +1,10 @@
 #include "failure/condition_text.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
+
+#include "platform/ascii.h"
 
 namespace vortalix {
 
@@ -38,6 +41,24 @@ std::string_view condition_text(ErrorNumber number) {
   for (const auto& [known, text] : CONDITIONS)
     if (known == number) return text;
   return "Unprintable error";
+}
+
+std::size_t reason_text(ErrorNumber number, std::span<char> into) {
+  const std::string_view text = condition_text(number);
+  std::size_t length = 0;
+  std::size_t word_start = 0;
+  while (word_start < text.size() && length < into.size()) {
+    std::size_t word_end = text.find(' ', word_start);
+    if (word_end == std::string_view::npos) word_end = text.size();
+    const std::string_view word = text.substr(word_start, word_end - word_start);
+    const bool capitals =
+        std::none_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    for (const char c : word)
+      if (length < into.size()) into[length++] = capitals ? c : ascii_lower(c);
+    if (word_end < text.size() && length < into.size()) into[length++] = ' ';
+    word_start = word_end + 1;
+  }
+  return length;
 }
 
 }  // namespace vortalix

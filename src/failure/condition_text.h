@@ -2,6 +2,8 @@
 // prints it.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "run/error_number.h"
@@ -10,5 +12,11 @@ namespace vortalix {
 
 // "Unprintable error" for a step's number without a text of its own.
 std::string_view condition_text(ErrorNumber number);
+
+// The same text as a reason in running text, for the line on standard
+// error: every word in lower case but one that is all capitals ("File not
+// found" is "file not found", "Device I/O error" "device I/O error").
+// Written into the caller's room, without memory of its own; the length.
+std::size_t reason_text(ErrorNumber number, std::span<char> into);
 
 }  // namespace vortalix

@@ -63,12 +63,19 @@ struct NamingRules {
   char separator = '/';
 };
 
-// A name as the file system is to look it up: a directory to start from,
-// spelt as the host spells it, then the components as the user typed them.
-// Components are matched without regard to ASCII case.
+// A name as the file system is to reach it: a directory to start from,
+// spelt as the host spells it, then the components, each spelt as the
+// entry it names (the tool's lookups find that spelling first; see
+// convert/entry_lookup.h).
 struct HostPath {
   std::string start;
   std::vector<std::string> components;
+  // The start as it is reached from the working directory: so many ".."
+  // steps up from it (0: the working directory itself); none when the name
+  // starts at a root or at another drive's current directory. The POSIX
+  // host opens relative to the working directory so, never through a path
+  // that holds the working directory's own name, whatever its length.
+  std::optional<std::size_t> levels_up;
   friend bool operator==(const HostPath&, const HostPath&) = default;
 };
 
@@ -92,9 +99,34 @@ class FileSystem {
   // drives), as the host spells it; empty when it cannot be read or the
   // drive does not exist.
   [[nodiscard]] virtual std::string current_directory(char drive) = 0;
-  // Opens an existing file; never creates one.
+  // The entry that the host itself finds in the directory for the name, as
+  // it is spelt on the disk: on a host that tells case apart, the name
+  // itself when an entry is spelt exactly so (a link to nothing included);
+  // on one that matches names itself, what it matched (another case, a
+  // short name of its own). None when there is no such entry or the
+  // directory cannot be reached. The directory is the path of its start
+  // and components.
+  [[nodiscard]] virtual std::optional<std::string> find_entry(const HostPath& directory,
+                                                              std::string_view name) = 0;
+  // The names of the directory's entries, "." and ".." left out, in no
+  // particular order; none when it cannot be listed.
+  [[nodiscard]] virtual std::optional<std::vector<std::string>> list_directory(
+      const HostPath& directory) = 0;
+  // The short name that the file system itself keeps for an entry of the
+  // directory (an 8.3 name of Windows); none where it keeps none.
+  [[nodiscard]] virtual std::optional<std::string> short_name(const HostPath& directory,
+                                                              std::string_view entry) = 0;
+  // Opens an existing file; never creates one. The components are spelt as
+  // on the disk.
   [[nodiscard]] virtual Opened open(const HostPath& path, Access access) = 0;
-  // Creates an empty file under the typed spelling of its last component.
+  // Opens an existing file for writing as the raw image, the way a shell's
+  // ">" reaches it: where the host guards files in shared directories (a
+  // file that another user planted in a sticky directory), the guard
+  // applies. Never creates one: a missing file and a link to nothing are
+  // not_found. Nothing is cut.
+  [[nodiscard]] virtual Opened open_output(const HostPath& path) = 0;
+  // Creates an empty file under the spelling of its last component; a file
+  // spelt so that is there by now is left as it is (and no fault).
   [[nodiscard]] virtual Fault create(const HostPath& path) = 0;
   [[nodiscard]] virtual Fault seek(Handle handle, std::uint64_t position) = 0;
   // May return fewer bytes than asked at the end of the file. Once a stop
@@ -126,6 +158,9 @@ class ConsoleDevice {
   // same characters in its own character set. Takes no memory from the
   // heap, since the end of a run that ran out of it writes through here.
   virtual void write(std::string_view cp437) = 0;
+  // One line of text (UTF-8, without its line end) to standard error,
+  // written whole with its line end or not at all; no memory from the heap.
+  virtual void write_error_line(std::string_view line) = 0;
   // Standard input and output are both the console, and the tool is the
   // one that the console's keys go to.
   [[nodiscard]] virtual bool may_ask_for_key() = 0;

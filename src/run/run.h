@@ -4,8 +4,10 @@
 
 #include "platform/console.h"
 #include "platform/platform.h"
+#include "run/directory_listings.h"
 #include "run/failure_state.h"
 #include "run/open_files.h"
+#include "run/run_summary.h"
 
 namespace vortalix {
 
@@ -26,7 +28,15 @@ struct Run {
   Console console;
   FailureState failure;
   OpenFiles files;
+  DirectoryListings listings;
+  RunSummary summary;
   const RunConclusion conclude;
 };
+
+// The file that the steps from here on work on; kept from the first
+// failure on, which the line on standard error names.
+inline void work_on(Run& run, Subject subject) {
+  if (run.failure.first == error::none) run.summary.subject = subject;
+}
 
 }  // namespace vortalix

@@ -87,13 +87,28 @@ const std::vector<Command>& commands() {
   return all;
 }
 
+// Standard error holds nothing after a run without failure, and after a
+// failure its one line, which ends with the failure's number (or one past
+// 255 for the exit status 255).
+bool line_on_standard_error_tells(const ToolResult& result) {
+  if (result.exit_status == 0) return result.errors.empty();
+  const std::string& line = result.errors;
+  const std::size_t number_at = line.rfind(" (error ");
+  if (!line.starts_with("vortalix: ") || !line.ends_with(")\n") || number_at == std::string::npos ||
+      std::count(line.begin(), line.end(), '\n') != 1)
+    return false;
+  const int number = std::atoi(line.c_str() + number_at + 8);
+  return number == result.exit_status || (result.exit_status == 255 && number > 255);
+}
+
 // Empty when the run ended by one of the tool's own paths; otherwise what
 // went wrong.
 std::string fault_of(const Command& command, const ToolResult& result, const std::string& disk,
                      const std::string& raw_image) {
   std::ostringstream fault;
   if (result.signal != 0) fault << "killed by signal " << result.signal << "; ";
-  if (!result.errors.empty()) fault << "standard error: " << result.errors.substr(0, 80) << "; ";
+  if (!line_on_standard_error_tells(result))
+    fault << "standard error: " << result.errors.substr(0, 80) << "; ";
   const bool normal = result.exit_status == command.exit_status && result.output == command.output;
   const bool out_of_memory =
       (result.exit_status == 7 || result.exit_status == 14) &&

@@ -1,7 +1,10 @@
 // File names and reserved device names on the real file system: lookup
 // without regard to case, the spelling of created files, names the rules
 // refuse, device words, and outputs that are the input under another name.
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,12 +13,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "e2e/file_checks.h"
 #include "e2e/tool_host.h"
 #include "e2e/tool_runner.h"
+#include "support/case_names.h"
 #include "support/expected_output.h"
 
 namespace vortalix::e2e {
@@ -24,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using vortalix::testing::BAD_NAME;
+using vortalix::testing::ByWhat;
 using vortalix::testing::CONVERSION_BYTES;
 using vortalix::testing::failure_output;
 using vortalix::testing::NOT_FOUND;
@@ -146,7 +152,7 @@ struct Ending {
   int status;
   std::string message;
 };
-const Ending CONVERTED_UNDER_ITS_SHORT_NAME = {0, ""};
+const Ending CONVERTED = {0, ""};
 
 struct RefusalCase {
   std::vector<std::string> arguments;
@@ -156,8 +162,9 @@ struct RefusalCase {
 };
 
 // The entry a run added, which must be the raw image of the input typed:
-// the file system's short form names it on Windows, so only its extension
-// is told.
+// an alias names it (on Windows the file system's short name, which Wine
+// makes by a hash), so only its extension is told here; the long names'
+// table tells the names.
 void expect_one_raw_image_added(Snapshot after, const Snapshot& before, const std::string& dir,
                                 const std::string& input) {
   std::vector<std::string> added;
@@ -195,21 +202,28 @@ void expect_refused(const std::vector<RefusalCase>& cases,
   }
 }
 
-// On Windows an existing file that the rules would refuse reaches them in
-// its short 8.3 form (VERYLONGNAME.DSK as VERYLO~1.DSK) and converts; names
-// that no Windows file can bear (*, ?, a tab) are refused as on POSIX.
+// An existing file that the rules would refuse reaches them by its alias
+// (VERYLONGNAME.DSK as VERYLO~1.DSK; on Windows the short name the file
+// system keeps) and converts; names that are never aliased (*, ?, a tab, a
+// drive) are refused as they always were, and so is every name that names
+// nothing.
 TEST(Names, NamesTheRulesRefuseFailAtTheExistenceCheck) {
   const std::string image = patterned_dsk_image();
   expect_refused(
       {
           {{"GAME.DSK OTHER.X"}, 64, BAD_NAME},
           {{"GAME.DSK", "OTHER.X"}, 64, BAD_NAME},
-          {{"VERYLONGNAME.DSK"}, 64, BAD_NAME, CONVERTED_UNDER_ITS_SHORT_NAME},
-          {{"A.B.C"}, 64, BAD_NAME, CONVERTED_UNDER_ITS_SHORT_NAME},
-          {{".DSK"}, 64, BAD_NAME, CONVERTED_UNDER_ITS_SHORT_NAME},
+          {{"VERYLONGNAME.DSK"}, CONVERTED.status, CONVERTED.message},
+          {{"A.B.C"}, CONVERTED.status, CONVERTED.message},
+          {{".DSK"}, CONVERTED.status, CONVERTED.message},
           {{"GAME*.DSK"}, 64, BAD_NAME},
           {{"GAME?.DSK"}, 64, BAD_NAME},
-          {{"GA+ME.DSK"}, 64, BAD_NAME, CONVERTED_UNDER_ITS_SHORT_NAME},
+          {{"GA+ME.DSK"}, CONVERTED.status, CONVERTED.message},
+          // The same names where no such file is: refused by the rules.
+          {{"OTHERLONGNAME.DSK"}, 64, BAD_NAME},
+          {{"X.Y.Z"}, 64, BAD_NAME},
+          {{".OTHER"}, 64, BAD_NAME},
+          {{"OTH+ER.DSK"}, 64, BAD_NAME},
           {{"\t"}, 64, BAD_NAME},
           {{"/../GAME.DSK"}, 64, BAD_NAME},
           {{"\\..\\GAME.DSK"}, 64, BAD_NAME},
@@ -420,6 +434,348 @@ TEST(Names, AWorkingDirectoryLongerThanTheLimitWorks) {
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.output, CONVERSION_BYTES);
   EXPECT_TRUE(same_bytes(read_file(deep + "/GAME.720"), disk_of(image)));
+}
+
+// Long names on the real file system: what the run reads and the raw image
+// it writes, by the alias of each component that is not a DOS name.
+// As Ending, by views of the texts: a table of them is static, and GCC 12
+// takes the copies of its strings for reads of uninitialised memory.
+struct LongEnding {
+  int status;
+  std::string_view message;
+};
+
+struct LongNameCase {
+  const char* what;
+  // On standard error, without its line end: "{dir}" stands for the run's
+  // directory, "{any}" for what the rules read of it (the temporary
+  // directory's own alias, which its neighbours decide).
+  std::string error_line;
+  std::vector<std::string> files;  // below the run's directory
+  // The arguments; "{dir}" stands for the run's directory.
+  std::vector<std::string> typed;
+  LongEnding ending;
+  std::string raw_image = "";  // written, for a run that converts
+  std::string read = "";       // the image it converts
+  OnWindows<std::string> raw_image_on_windows = {};
+};
+
+// Wine makes its short names by a hash of the long name: its raw image is
+// some DOS name in the directory that the POSIX column names.
+const std::string WINE_SHORT_NAME = "the file system's short name";
+
+bool is_dos_raw_image_name(const std::string& name) {
+  const std::size_t dot = name.find('.');
+  return dot >= 1 && dot <= 8 && name.substr(dot) == ".720" &&
+         name.find_first_of("\"+,:;<=>[]|*? ") == std::string::npos;
+}
+
+void PrintTo(const LongNameCase& c, std::ostream* os) { *os << c.what; }
+
+const LongNameCase LONG_NAME_CASES[] = {
+    {"a long directory",
+     "vortalix: Downloads/game.dsk read as DOWNLO~1/game.dsk; wrote Downloads/game.720",
+     {"Downloads/game.dsk"},
+     {"Downloads/game.dsk"},
+     LongEnding{0, ""},
+     "Downloads/game.720",
+     "Downloads/game.dsk"},
+    {"a long file name",
+     "vortalix: Monkey Island (1990).dsk read as MONKEY~1.DSK; wrote MONKEY~1.720",
+     {"Monkey Island (1990).dsk"},
+     {"Monkey Island (1990).dsk"},
+     LongEnding{0, ""},
+     "MONKEY~1.720",
+     "Monkey Island (1990).dsk",
+     WINE_SHORT_NAME},
+    {"a long file name typed without quotes",
+     "vortalix: Monkey Island (1990).dsk read as MONKEY~1.DSK; wrote MONKEY~1.720",
+     {"Monkey Island (1990).dsk"},
+     {"Monkey", "Island", "(1990).dsk"},
+     LongEnding{0, ""},
+     "MONKEY~1.720",
+     "Monkey Island (1990).dsk",
+     WINE_SHORT_NAME},
+    {"the first of two long names that share a base",
+     "vortalix: Monkey Business.dsk read as MONKEY~1.DSK; wrote MONKEY~1.720",
+     {"Monkey Island.dsk", "Monkey Business.dsk"},
+     {"Monkey Business.dsk"},
+     LongEnding{0, ""},
+     "MONKEY~1.720",
+     "Monkey Business.dsk",
+     WINE_SHORT_NAME},
+    {"the second of two long names that share a base",
+     "vortalix: Monkey Island.dsk read as MONKEY~2.DSK; wrote MONKEY~2.720",
+     {"Monkey Island.dsk", "Monkey Business.dsk"},
+     {"Monkey Island.dsk"},
+     LongEnding{0, ""},
+     "MONKEY~2.720",
+     "Monkey Island.dsk",
+     WINE_SHORT_NAME},
+    {"a typed alias",
+     "vortalix: Downloads/Monkey Island.dsk read as DOWNLO~1/MONKEY~1.DSK; wrote "
+     "Downloads/MONKEY~1.720",
+     {"Downloads/Monkey Island.dsk"},
+     {"DOWNLO~1/MONKEY~1.DSK"},
+     LongEnding{0, ""},
+     "Downloads/MONKEY~1.720",
+     "Downloads/Monkey Island.dsk",
+     NotUnderWine{"Wine's short names are hashes, not the ~1 of the tool's rule"}},
+    {"an absolute name through several long directories",
+     "vortalix: {dir}/My Games/Old Disks/Monkey Island.dsk read as {any}/My "
+     "Games/OLDDIS~1/MONKEY~1.DSK; wrote {dir}/My Games/Old Disks/MONKEY~1.720",
+     {"My Games/Old Disks/Monkey Island.dsk"},
+     {"{dir}/My Games/Old Disks/Monkey Island.dsk"},
+     LongEnding{0, ""},
+     "My Games/Old Disks/MONKEY~1.720",
+     "My Games/Old Disks/Monkey Island.dsk",
+     NotUnderWine{"a POSIX path reaches vortalix.exe as a name on the current drive"}},
+    {"a hidden name",
+     "vortalix: .hidden.dsk read as HIDDEN~1.DSK; wrote HIDDEN~1.720",
+     {".hidden.dsk"},
+     {".hidden.dsk"},
+     LongEnding{0, ""},
+     "HIDDEN~1.720",
+     ".hidden.dsk",
+     WINE_SHORT_NAME},
+    {"dots inside",
+     "vortalix: my.game.dsk read as MYGAME~1.DSK; wrote MYGAME~1.720",
+     {"my.game.dsk"},
+     {"my.game.dsk"},
+     LongEnding{0, ""},
+     "MYGAME~1.720",
+     "my.game.dsk",
+     WINE_SHORT_NAME},
+    {"refused characters",
+     "vortalix: game[1].dsk read as GAME_1~1.DSK; wrote GAME_1~1.720",
+     {"game[1].dsk"},
+     {"game[1].dsk"},
+     LongEnding{0, ""},
+     "GAME_1~1.720",
+     "game[1].dsk",
+     WINE_SHORT_NAME},
+    {"a character beyond ASCII",
+     "vortalix: Ping\xC3\xBCino.dsk read as PING_I~1.DSK; wrote PING_I~1.720",
+     {"Ping\xC3\xBCino.dsk"},
+     {"Ping\xC3\xBCino.dsk"},
+     LongEnding{0, ""},
+     "PING_I~1.720",
+     "Ping\xC3\xBCino.dsk",
+     WINE_SHORT_NAME},
+    {"a DOS name beside long names",
+     "",
+     {"GAME.DSK", "Monkey Island.dsk", "Downloads/x"},
+     {"game.dsk"},
+     LongEnding{0, ""},
+     "game.720",
+     "GAME.DSK"},
+    {"a missing file in a long directory",
+     "vortalix: Downloads/missing.dsk: file not found (error 53)",
+     {"Downloads/game.dsk"},
+     {"Downloads/missing.dsk"},
+     LongEnding{53, NOT_FOUND}},
+    {"a missing long directory",
+     "vortalix: Downloads/game.dsk: path not found (error 76)",
+     {"game.dsk"},
+     {"Downloads/game.dsk"},
+     LongEnding{76, UNDOCUMENTED}},
+    {"an input whose alias is the raw image's name",
+     "vortalix: MONKEY~1.720: file already open (error 55)",
+     {"Monkey Island.720"},
+     {"Monkey Island.720"},
+     {55, BAD_NAME},
+     "",
+     "",
+     NotUnderWine{"Wine's short names of the input and its raw image are two hashes"}},
+    // MONKEY~1.720 would find "Monkey Island.720" only as its alias.
+    {"the raw image is another file's alias",
+     "vortalix: Monkey Island.720: path/file access error (error 75)",
+     {"Monkey Island.dsk", "Monkey Island.720"},
+     {"Monkey Island.dsk"},
+     {75, UNDOCUMENTED},
+     "",
+     "",
+     NotUnderWine{"Wine's short names of the two files are two hashes"}},
+};
+
+::testing::AssertionResult tells_on_standard_error(const std::string& errors, std::string expected,
+                                                   const std::string& dir) {
+  for (std::size_t at; (at = expected.find("{dir}")) != std::string::npos;)
+    expected.replace(at, 5, dir);
+  expected = error_line_here(expected);
+  const std::size_t any = expected.find("{any}");
+  if (any == std::string::npos) {
+    if (errors == expected) return ::testing::AssertionSuccess();
+  } else if (errors.starts_with(expected.substr(0, any)) &&
+             errors.ends_with(expected.substr(any + 5))) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "standard error " << ::testing::PrintToString(errors)
+                                       << ", not " << ::testing::PrintToString(expected);
+}
+
+class LongNames : public ::testing::TestWithParam<LongNameCase> {};
+
+TEST_P(LongNames, ConvertByTheAliasOrFailAsBefore) {
+  const LongNameCase& c = GetParam();
+  if (const auto why = cannot_hold_here(c.raw_image_on_windows)) GTEST_SKIP() << *why;
+  TempDir dir;
+  for (std::size_t i = 0; i < c.files.size(); ++i) {
+    fs::create_directories(fs::path(dir / c.files[i]).parent_path());
+    write_file(dir / c.files[i], patterned_dsk_image(737281 - i));
+  }
+  std::vector<std::string> typed = c.typed;
+  for (std::string& argument : typed)
+    if (argument.starts_with("{dir}")) argument.replace(0, 5, dir.path());
+  Snapshot before = snapshot(dir.path());
+
+  const ToolResult result = run_tool_in(dir.path(), typed);
+
+  EXPECT_EQ(result.exit_status, c.ending.status);
+  Snapshot after = snapshot(dir.path());
+  std::string error_line = c.error_line;
+  if (c.ending.message.empty()) {
+    EXPECT_EQ(result.output, CONVERSION_BYTES);
+    std::string raw_image = expected_here(c.raw_image, c.raw_image_on_windows);
+    if (raw_image == WINE_SHORT_NAME) {
+      // One entry added beside the input, under a DOS name.
+      const std::string directory = fs::path(c.raw_image).parent_path().string();
+      raw_image.clear();
+      for (const auto& [name, content] : after)
+        if (before.count(name) == 0) raw_image = name;
+      EXPECT_EQ(fs::path(raw_image).parent_path().string(), directory);
+      EXPECT_TRUE(is_dos_raw_image_name(fs::path(raw_image).filename().string())) << raw_image;
+    }
+    ASSERT_EQ(after.count(raw_image), 1u) << raw_image << " was not written";
+    // Wine's short names are hashes: under Wine the line is held to the
+    // name read and the raw image written, not to the alias between them.
+    if (tool_host() == ToolHost::windows && !error_line.empty()) {
+      const std::size_t read_as = error_line.find(" read as ");
+      error_line = error_line.substr(0, read_as) + " read as {any}; wrote " + raw_image;
+    }
+    EXPECT_TRUE(same_bytes(read_file(dir / raw_image), disk_of(read_file(dir / c.read))));
+    after.erase(raw_image);
+  } else {
+    EXPECT_EQ(result.output, failure_output(std::string(c.ending.message)));
+  }
+  EXPECT_TRUE(same_tree(after, before));
+  EXPECT_TRUE(tells_on_standard_error(result.errors, error_line, dir.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, LongNames, ::testing::ValuesIn(LONG_NAME_CASES), ByWhat());
+
+// A chain of directories deeper than PATH_MAX below a temporary directory,
+// made, entered and removed one level at a time: no path to its bottom can
+// be handed to the kernel whole.
+class DeepTree {
+ public:
+  DeepTree(const std::string& top, int levels, std::size_t name_length)
+      : top_(top), level_name_(name_length, 'd') {
+    int fd = ::open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < levels && fd >= 0; ++i) {
+      if (::mkdirat(fd, level_name_.c_str(), 0755) != 0) throw std::runtime_error("mkdirat");
+      const int next = ::openat(fd, level_name_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      ::close(fd);
+      fd = next;
+    }
+    if (fd < 0) throw std::runtime_error("openat");
+    bottom_ = fd;
+    levels_ = levels;
+  }
+  ~DeepTree() {
+    ::close(bottom_);
+    const int top = ::open(top_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    remove_below(top, level_name_);
+    ::close(top);
+  }
+  DeepTree(const DeepTree&) = delete;
+  DeepTree& operator=(const DeepTree&) = delete;
+
+  // For the child before the tool starts: into the bottom, a level at a
+  // time.
+  std::function<void()> enter() const {
+    return [top = top_, name = level_name_, levels = levels_] {
+      if (::chdir(top.c_str()) != 0) ::_exit(126);
+      for (int i = 0; i < levels; ++i)
+        if (::chdir(name.c_str()) != 0) ::_exit(126);
+    };
+  }
+  void write(const std::string& name, const std::string& bytes) const {
+    const int fd = ::openat(bottom_, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      throw std::runtime_error("write at the bottom");
+    ::close(fd);
+  }
+  std::string read(const std::string& name) const {
+    std::string bytes;
+    const int fd = ::openat(bottom_, name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return bytes;
+    char buffer[65536];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    return bytes;
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> names;
+    const int fd = ::openat(bottom_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = ::fdopendir(fd);
+    while (const dirent* entry = dir ? ::readdir(dir) : nullptr)
+      if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+        names.emplace_back(entry->d_name);
+    if (dir) ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  static void remove_below(int parent, const std::string& name) {
+    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      DIR* dir = ::fdopendir(fd);
+      std::vector<std::pair<std::string, bool>> entries;
+      while (const dirent* entry = dir ? ::readdir(dir) : nullptr) {
+        const std::string entry_name = entry->d_name;
+        if (entry_name != "." && entry_name != "..")
+          entries.emplace_back(entry_name, entry->d_type == DT_DIR);
+      }
+      for (const auto& [entry_name, directory] : entries) {
+        if (directory) remove_below(fd, entry_name);
+        ::unlinkat(fd, entry_name.c_str(), 0);
+      }
+      if (dir) ::closedir(dir);
+    }
+    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+  }
+
+  std::string top_;
+  std::string level_name_;
+  int bottom_ = -1;
+  int levels_ = 0;
+};
+
+// Names are opened relative to the working directory, never through its
+// own path: a working directory longer than PATH_MAX changes nothing.
+TEST(Names, AWorkingDirectoryDeeperThanPathMaxWorks) {
+  SKIP_UNDER_WINE("Windows keeps a current directory within MAX_PATH");
+  SKIP_UNDER_A_LAUNCHER("the working directory that the tool's own process starts in");
+  TempDir dir;
+  const DeepTree deep(dir.path(), 20, 250);
+  const std::string image = patterned_dsk_image();
+  deep.write("GAME.DSK", image);
+  deep.write("Monkey Island.dsk", image);
+  ToolOptions options;
+  options.before_exec = deep.enter();
+  for (const char* typed : {"game.dsk", "Monkey Island.dsk"}) {
+    const ToolResult result = run_tool({typed}, options);
+    EXPECT_EQ(result.exit_status, 0) << typed;
+    EXPECT_EQ(result.output, CONVERSION_BYTES) << typed;
+  }
+  EXPECT_EQ(deep.names(), (std::vector<std::string>{"GAME.DSK", "MONKEY~1.720", "Monkey Island.dsk",
+                                                    "game.720"}));
+  EXPECT_TRUE(same_bytes(deep.read("game.720"), disk_of(image)));
+  EXPECT_TRUE(same_bytes(deep.read("MONKEY~1.720"), disk_of(image)));
+  static_assert(20 * 251 > PATH_MAX);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Permissions as an unprivileged user: the real EACCES of the host, not the
 // read-only mark that even root meets.
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "e2e/file_checks.h"
+#include "e2e/tool_host.h"
 #include "e2e/tool_runner.h"
 #include "support/case_names.h"
 #include "support/expected_output.h"
@@ -58,26 +60,68 @@ struct PermissionCase {
   std::string typed;
   int exit_status;  // 0: converted into the raw image named below
   std::string message;
-  std::string raw_image;  // the output's name when it is written
+  std::string raw_image;        // the output's name when it is written
+  std::string error_line = "";  // on standard error, without its line end
 };
 
 const PermissionCase PERMISSION_CASES[] = {
     // Refused at the existence check, whose read-only open is denied.
-    {"an input only root may read", 0755, 0600, {}, "GAME.DSK", 75, UNDOCUMENTED, ""},
-    {"an input nobody may read", 0777, 0000, {}, "GAME.DSK", 75, UNDOCUMENTED, ""},
-    {"a directory only root may enter", 0700, 0644, {}, "GAME.DSK", 75, UNDOCUMENTED, ""},
+    {"an input only root may read",
+     0755,
+     0600,
+     {},
+     "GAME.DSK",
+     75,
+     UNDOCUMENTED,
+     "",
+     "vortalix: GAME.DSK: path/file access error (error 75)"},
+    {"an input nobody may read",
+     0777,
+     0000,
+     {},
+     "GAME.DSK",
+     75,
+     UNDOCUMENTED,
+     "",
+     "vortalix: GAME.DSK: path/file access error (error 75)"},
+    {"a directory only root may enter",
+     0700,
+     0644,
+     {},
+     "GAME.DSK",
+     75,
+     UNDOCUMENTED,
+     "",
+     "vortalix: GAME.DSK: path/file access error (error 75)"},
     // The record open falls back to read only; the output open is denied.
-    {"a directory closed to new files", 0755, 0644, {}, "GAME.DSK", 75, UNDOCUMENTED, ""},
-    {"an older raw image root owns", 0755, 0644, 0644, "GAME.DSK", 75, UNDOCUMENTED, ""},
+    {"a directory closed to new files",
+     0755,
+     0644,
+     {},
+     "GAME.DSK",
+     75,
+     UNDOCUMENTED,
+     "",
+     "vortalix: GAME.720: path/file access error (error 75)"},
+    {"an older raw image root owns", 0755, 0644, 0644, "GAME.DSK", 75, UNDOCUMENTED, "",
+     "vortalix: GAME.720: path/file access error (error 75)"},
     {"an older raw image root owns, the directory open", 0777, 0644, 0644, "GAME.DSK", 75,
-     UNDOCUMENTED, ""},
+     UNDOCUMENTED, "", "vortalix: GAME.720: path/file access error (error 75)"},
     // Read and write, then write only are denied; read only opens.
     {"a readable input root owns", 0777, 0644, {}, "GAME.DSK", 0, "", "GAME.720"},
     {"an input marked read-only", 0777, 0444, {}, "game.dsk", 0, "", "game.720"},
     // A directory that may be entered and written but not listed: only the
     // exact spelling is found.
     {"an unlisted directory, exact spelling", 0733, 0644, {}, "GAME.DSK", 0, "", "GAME.720"},
-    {"an unlisted directory, another spelling", 0733, 0644, {}, "game.dsk", 53, NOT_FOUND, ""},
+    {"an unlisted directory, another spelling",
+     0733,
+     0644,
+     {},
+     "game.dsk",
+     53,
+     NOT_FOUND,
+     "",
+     "vortalix: game.dsk: file not found (error 53)"},
 };
 
 void PrintTo(const PermissionCase& c, std::ostream* os) { *os << c.what; }
@@ -109,7 +153,7 @@ TEST_P(Permission, AsAnUnprivilegedUser) {
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_status, c.exit_status);
   EXPECT_EQ(result.output, c.exit_status == 0 ? CONVERSION_BYTES : failure_output(c.message));
-  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.errors, error_line_here(c.error_line));
   EXPECT_TRUE(same_bytes(read_file(dir / "GAME.DSK"), image));
   struct stat st {};
   ASSERT_EQ(::stat((dir / "GAME.DSK").c_str(), &st), 0);
@@ -131,6 +175,77 @@ TEST_P(Permission, AsAnUnprivilegedUser) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Nobody, Permission, ::testing::ValuesIn(PERMISSION_CASES), ByWhat());
+
+// fs.protected_regular set for the length of a test, and put back as it
+// was however the test ends. It is the whole machine's setting: CTest runs
+// the test on its own (RUN_SERIAL).
+class ProtectedRegular {
+ public:
+  static constexpr const char* SETTING = "/proc/sys/fs/protected_regular";
+  ProtectedRegular() : before_(read_file(SETTING)) {}
+  ~ProtectedRegular() {
+    if (!before_.empty()) static_cast<void>(set(before_));
+  }
+  ProtectedRegular(const ProtectedRegular&) = delete;
+  ProtectedRegular& operator=(const ProtectedRegular&) = delete;
+  // False when the setting cannot be written here.
+  [[nodiscard]] bool set(const std::string& value) const {
+    if (before_.empty()) return false;
+    const int fd = ::open(SETTING, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written =
+        ::write(fd, value.data(), value.size()) == static_cast<ssize_t>(value.size());
+    ::close(fd);
+    return written && read_file(SETTING).starts_with(value.substr(0, 1));
+  }
+
+ private:
+  std::string before_;
+};
+
+// A raw image that another user planted, writable by all, in a directory
+// that everyone may write to and that keeps each one's files their own (the
+// sticky bit, as /tmp): with fs.protected_regular the kernel refuses a
+// shell's ">" to it, and the tool reaches it the same way, so that it is
+// refused (75) and left as it is. Without the guard the tool writes into it,
+// as ">" would.
+TEST(SharedDirectory, ARawImageAnotherUserPlantedIsRefusedWhereTheKernelGuardsIt) {
+  SKIP_UNDER_A_LAUNCHER("the tool's own process, as root, opening the raw image");
+  const std::optional<Account> account = unprivileged_account();
+  if (!account) SKIP_FOR_A_MISSING_TOOL("needs root and the user nobody");
+  const ProtectedRegular setting;
+  const std::string image = patterned_dsk_image();
+  for (const bool guarded : {true, false}) {
+    SCOPED_TRACE(guarded ? "fs.protected_regular=1" : "fs.protected_regular=0");
+    if (!setting.set(guarded ? "1" : "0"))
+      SKIP_FOR_A_MISSING_TOOL("cannot write /proc/sys/fs/protected_regular here");
+    TempDir dir;
+    const std::string shared = dir / "shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+    set_mode(shared, 01777);
+    write_file(shared + "/GAME.DSK", image);
+    write_file(shared + "/GAME.720", "planted by another user");
+    set_mode(shared + "/GAME.720", 0666);
+    ASSERT_EQ(::chown((shared + "/GAME.720").c_str(), account->uid, account->gid), 0);
+
+    const ToolResult result = run_tool_in(shared, {"GAME.DSK"});
+
+    EXPECT_EQ(result.signal, 0);
+    if (guarded) {
+      EXPECT_EQ(result.exit_status, 75);
+      EXPECT_EQ(result.output, failure_output(UNDOCUMENTED));
+      EXPECT_EQ(result.errors, "vortalix: GAME.720: path/file access error (error 75)\n");
+      EXPECT_EQ(read_file(shared + "/GAME.720"), "planted by another user");
+    } else {
+      EXPECT_EQ(result.exit_status, 0);
+      EXPECT_EQ(result.output, CONVERSION_BYTES);
+      EXPECT_EQ(result.errors, "");
+      EXPECT_TRUE(same_bytes(read_file(shared + "/GAME.720"), disk_of(image)));
+    }
+    EXPECT_TRUE(same_bytes(read_file(shared + "/GAME.DSK"), image));
+    EXPECT_EQ(names_in(shared), (std::vector<std::string>{"GAME.720", "GAME.DSK"}));
+  }
+}
 
 }  // namespace
 }  // namespace vortalix::e2e

@@ -70,7 +70,7 @@ ProcessNow process_now(pid_t pid) {
 // on that file.
 struct SignalledCall {
   const char* file_name;  // as the tool is given it, in its directory
-  const char* call;       // openat or write
+  const char* call;       // openat, newfstatat or write
   int nth;
 };
 
@@ -142,7 +142,9 @@ TEST_P(StopDuring, ASystemCallOfTheRun) {
 }
 
 // The DSK image's first open is the existence check, its second the record
-// open (read and write); the raw image's first open is the output open.
+// open (read and write); the raw image's first open is the output open. A
+// raw image that is not there yet is looked for first (its name's first
+// stat), and created only after the output open has looked at the stop.
 // Its 100th block write falls in the third record, whose piece the raw image
 // then holds too, as the two percentages drawn before the next read say.
 const StopCase STOP_CASES[] = {
@@ -155,7 +157,7 @@ const StopCase STOP_CASES[] = {
     {"TheRecordOpen", {"GAME.DSK", "openat", 2}, true, StopCase::as_before, BANNER_BYTES},
     {"TheOutputOpen", {"GAME.720", "openat", 1}, true, StopCase::as_before, BANNER_BYTES},
     {"TheOutputOpenWithNoRawImage",
-     {"GAME.720", "openat", 1},
+     {"GAME.720", "newfstatat", 1},
      false,
      StopCase::absent,
      BANNER_BYTES},

@@ -16,6 +16,11 @@ ToolHost tool_host() {
   throw std::invalid_argument("VORTALIX_TOOL_HOST is posix or windows, not " + std::string(host));
 }
 
+std::string error_line_here(const std::string& line) {
+  if (line.empty()) return line;
+  return line + (tool_host() == ToolHost::windows ? "\r\n" : "\n");
+}
+
 bool skip_row_that_cannot_hold(const std::string& row, const std::optional<std::string>& why) {
   if (!why) return false;
   std::cout << "[  SKIPPED ] row " << row << ": " << *why << '\n';

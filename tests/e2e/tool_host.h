@@ -47,6 +47,11 @@ std::optional<std::string> cannot_hold_here(const OnWindows<Expected>& windows) 
   return std::string("vortalix.exe under Wine: ") + windows.not_under_wine;
 }
 
+// What this host's tool writes on standard error for its one line (given
+// without its line end; empty for none): the line and "\n", "\r\n" on
+// Windows.
+std::string error_line_here(const std::string& line);
+
 // A row of a loop table that cannot hold here: said on the test's output,
 // then left out (the caller continues with the next row).
 bool skip_row_that_cannot_hold(const std::string& row, const std::optional<std::string>& why);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the batch command vortalix-convert-all on directories that hold mixed-case names, a
-# long name, a directory named like an image, a pair that collides by case
+# Runs the batch command vortalix-convert-all on directories that hold
+# mixed-case names, a name the rules refuse (a "?" in it), a directory named
+# like an image, a pair that collides by case
 # and three names that collide once cut to eight characters, a raw image from an
 # earlier run and an image in a subdirectory, and compares its whole report
 # and the files it leaves.
@@ -42,7 +43,7 @@ convert_all() {
 
 cd "$work"
 mkdir images more more/sub images/X.DSK long
-for name in images/Demo.Dsk images/game.dsk images/GAME.DSK images/longfilename.dsk \
+for name in images/Demo.Dsk images/game.dsk images/GAME.DSK 'images/long?name.dsk' \
             images/old.dsk more/disk1.DSK more/sub/deep.dsk long/verylongname1.dsk \
             long/verylongname2.dsk long/verylongname3.dsk; do
   cp -- "$sample" "$name"
@@ -56,7 +57,7 @@ report=$(convert_all images more/ long) || status=$?
 expected='images/Demo.Dsk -> images/Demo.720
 images/GAME.DSK and images/game.dsk: not converted, both would write GAME.720
 images/X.DSK: failed, error 75
-images/longfilename.dsk: failed, error 64
+images/long?name.dsk: failed, error 64
 images/old.dsk -> images/OLD.720, replacing the raw image of an earlier run
 more/disk1.DSK -> more/disk1.720
 long/verylongname1.dsk, long/verylongname2.dsk and long/verylongname3.dsk: not converted, all would write VERYLONG.720
@@ -75,7 +76,7 @@ for absent in images/GAME.720 images/game.720 images/longfile.720 images/X.720 m
               long/verylong.720; do
   [[ ! -e $absent ]] || fail "$absent was written"
 done
-for image in images/Demo.Dsk images/game.dsk images/GAME.DSK images/longfilename.dsk \
+for image in images/Demo.Dsk images/game.dsk images/GAME.DSK 'images/long?name.dsk' \
              images/old.dsk more/disk1.DSK more/sub/deep.dsk; do
   cmp -- "$image" "$sample" || fail "$image was changed"
 done

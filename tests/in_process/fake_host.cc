@@ -17,6 +17,17 @@ std::string parent_of(const std::string& path) {
   return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
+std::string joined_path(const HostPath& path) {
+  std::string joined = path.start;
+  for (const auto& component : path.components) {
+    if (joined.empty() || joined.back() != '/') joined += '/';
+    joined += component;
+  }
+  return joined.empty() ? "/" : joined;
+}
+
+std::string name_in(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
 const char* access_name(Access access) {
   switch (access) {
     case Access::read: return "read";
@@ -30,6 +41,12 @@ const char* access_name(Access access) {
 void FakeConsole::write(std::string_view cp437) {
   output += cp437;
   log_.push_back("console " + std::string(cp437));
+}
+
+void FakeConsole::write_error_line(std::string_view line) {
+  errors += line;
+  errors += '\n';
+  log_.push_back("stderr " + std::string(line));
 }
 
 Fault FakeConsole::wait_for_key() {
@@ -121,32 +138,70 @@ std::optional<Fault> FakeFileSystem::injected(Operation operation, const std::st
   return std::nullopt;
 }
 
-// Exact spelling first, else the first entry equal ignoring case.
-std::optional<std::string> FakeFileSystem::lookup(const HostPath& path) const {
-  std::string joined = path.start;
-  for (const auto& component : path.components) {
-    if (joined.empty() || joined.back() != '/') joined += '/';
-    joined += component;
-  }
-  if (exists(joined)) return joined;
+bool FakeFileSystem::is_directory(const std::string& path) const {
+  return std::find(directories_.begin(), directories_.end(), path) != directories_.end();
+}
+
+std::optional<std::string> FakeFileSystem::lookup(const std::string& path) const {
+  if (files_.count(path) != 0 || links_.count(path) != 0 || is_directory(path)) return path;
+  if (!matches_like_windows) return std::nullopt;
   std::vector<std::string> candidates;
   for (const auto& [known, file] : files_)
-    if (equal_ignoring_ascii_case(known, joined)) candidates.push_back(known);
+    if (equal_ignoring_ascii_case(known, path)) candidates.push_back(known);
   for (const auto& [known, target] : links_)
-    if (equal_ignoring_ascii_case(known, joined)) candidates.push_back(known);
+    if (equal_ignoring_ascii_case(known, path)) candidates.push_back(known);
   for (const auto& known : directories_)
-    if (equal_ignoring_ascii_case(known, joined)) candidates.push_back(known);
+    if (equal_ignoring_ascii_case(known, path)) candidates.push_back(known);
+  for (const auto& [known, short_name] : short_names)
+    if (equal_ignoring_ascii_case(parent_of(known) + "/" + short_name, path))
+      candidates.push_back(known);
   if (candidates.empty()) return std::nullopt;
   return *std::min_element(candidates.begin(), candidates.end());
 }
 
+std::vector<std::string> FakeFileSystem::children_of(const std::string& directory) const {
+  std::vector<std::string> names;
+  const auto take = [&](const std::string& path) {
+    if (path != "/" && parent_of(path) == directory) names.push_back(name_in(path));
+  };
+  for (const auto& [path, file] : files_) take(path);
+  for (const auto& [path, target] : links_) take(path);
+  for (const auto& path : directories_) take(path);
+  return names;
+}
+
+std::optional<std::string> FakeFileSystem::find_entry(const HostPath& directory,
+                                                      std::string_view name) {
+  const std::string path = joined_path(directory);
+  if (!is_directory(path)) return std::nullopt;
+  const auto found = lookup((path == "/" ? "" : path) + "/" + std::string(name));
+  if (!found) return std::nullopt;
+  return name_in(*found);
+}
+
+std::optional<std::vector<std::string>> FakeFileSystem::list_directory(const HostPath& directory) {
+  const std::string path = joined_path(directory);
+  ++listings_read[path];
+  log_.push_back("list " + path);
+  if (!is_directory(path) || unlisted.count(path) != 0) return std::nullopt;
+  return children_of(path);
+}
+
+std::optional<std::string> FakeFileSystem::short_name(const HostPath& directory,
+                                                      std::string_view entry) {
+  const std::string path = joined_path(directory);
+  const auto found = short_names.find((path == "/" ? "" : path) + "/" + std::string(entry));
+  if (!matches_like_windows || found == short_names.end()) return std::nullopt;
+  return found->second;
+}
+
 Opened FakeFileSystem::open(const HostPath& path, Access access) {
-  std::string typed = path.start;
-  for (const auto& component : path.components) typed += "/" + component;
+  const std::string typed = joined_path(path);
   log_.push_back(std::string("open ") + typed + " " + access_name(access));
   if (auto fault = injected(Operation::open, typed)) return {*fault, -1};
-  auto found = lookup(path);
-  if (!found) return {exists(parent_of(typed)) ? Fault::not_found : Fault::path_not_found, -1};
+  auto found = lookup(typed);
+  if (!found)
+    return {is_directory(parent_of(typed)) ? Fault::not_found : Fault::path_not_found, -1};
   if (files_.count(canonical(*found)) == 0) return {Fault::access_denied, -1};  // a directory
   if (access != Access::read && file(*found).read_only) return {Fault::access_denied, -1};
   const Handle handle = next_handle_++;
@@ -154,14 +209,15 @@ Opened FakeFileSystem::open(const HostPath& path, Access access) {
   return {Fault::none, handle};
 }
 
+Opened FakeFileSystem::open_output(const HostPath& path) { return open(path, Access::write); }
+
 Fault FakeFileSystem::create(const HostPath& path) {
-  std::string typed = path.start;
-  for (const auto& component : path.components) typed += "/" + component;
+  const std::string typed = joined_path(path);
   log_.push_back("create " + typed);
   if (auto fault = injected(Operation::create, typed)) return *fault;
-  if (!exists(parent_of(typed))) return Fault::path_not_found;
+  if (!is_directory(parent_of(typed))) return Fault::path_not_found;
   // Creation is exclusive: a file that is there by now keeps its bytes.
-  if (lookup(path)) return Fault::none;
+  if (lookup(typed)) return Fault::none;
   add_file(typed);
   return Fault::none;
 }
@@ -284,6 +340,15 @@ std::vector<std::byte> patterned_dsk_image(std::size_t size) {
 std::vector<std::byte> disk_of(const std::vector<std::byte>& dsk_image) {
   const std::string image(reinterpret_cast<const char*>(dsk_image.data()), dsk_image.size());
   return bytes_of(e2e::disk_of(image));
+}
+
+void FakeHost::stop_at(Operation operation, const std::string& path, int nth, int signal) {
+  files.fault_for = [this, operation, path, nth, signal, calls = 0](
+                        Operation called, const std::string& called_path) mutable {
+    if (called != operation || called_path != path || ++calls != nth) return Fault::none;
+    session.stop = signal;
+    return called == Operation::read ? Fault::stop_requested : Fault::none;
+  };
 }
 
 }  // namespace vortalix::testing

@@ -7,7 +7,9 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -23,6 +25,7 @@ class FakeConsole final : public ConsoleDevice {
   bool output_is_terminal() override { return terminal; }
   int width() override { return columns; }
   void write(std::string_view cp437) override;
+  void write_error_line(std::string_view line) override;
   bool may_ask_for_key() override { return terminal && input_terminal; }
   Fault wait_for_key() override;
   bool closes_with_the_tool() override { return own_window; }
@@ -31,6 +34,7 @@ class FakeConsole final : public ConsoleDevice {
   bool input_terminal = false;
   int columns = 80;
   std::string output;
+  std::string errors;  // standard error: each line with its "\n"
   int keys_waited_for = 0;
   Fault key_wait_ends_with = Fault::none;  // stop_requested: a signal ends it
   bool own_window = false;                 // a console that closes with the tool
@@ -109,6 +113,16 @@ class FakeFileSystem final : public FileSystem {
   // Writes past this many bytes in all come out short.
   std::optional<std::size_t> space_left;
 
+  // Directories that cannot be listed (entered, but not read).
+  std::set<std::string> unlisted;
+  // How often each directory was listed.
+  std::map<std::string, int> listings_read;
+  // A file system that matches names itself, as Windows' does: without
+  // regard to case, and by the short names below (full path to short
+  // name); otherwise names are matched exactly, as on POSIX.
+  bool matches_like_windows = false;
+  std::map<std::string, std::string> short_names;
+
   std::string working_directory = "/work";
   std::vector<std::string> serial_ports;  // "/dev/ttyS0" present, say
   bool identity_fails = false;            // no handle's identity can be told
@@ -121,7 +135,11 @@ class FakeFileSystem final : public FileSystem {
   NamingRules naming() override { return {false, '/'}; }
   char current_drive() override { return 0; }
   std::string current_directory(char) override;
+  std::optional<std::string> find_entry(const HostPath& directory, std::string_view name) override;
+  std::optional<std::vector<std::string>> list_directory(const HostPath& directory) override;
+  std::optional<std::string> short_name(const HostPath& directory, std::string_view entry) override;
   Opened open(const HostPath& path, Access access) override;
+  Opened open_output(const HostPath& path) override;
   Fault create(const HostPath& path) override;
   Fault seek(Handle handle, std::uint64_t position) override;
   Transferred read(Handle handle, std::span<std::byte> into) override;
@@ -140,7 +158,11 @@ class FakeFileSystem final : public FileSystem {
     std::uint64_t position = 0;
   };
   std::optional<Fault> injected(Operation operation, const std::string& path);
-  std::optional<std::string> lookup(const HostPath& path) const;
+  // The entry a full path names: that path, or on a file system that
+  // matches like Windows' the first equal ignoring case or by short name.
+  std::optional<std::string> lookup(const std::string& path) const;
+  std::vector<std::string> children_of(const std::string& directory) const;
+  bool is_directory(const std::string& path) const;
   std::string canonical(const std::string& path) const;
 
   EventLog& log_;
@@ -164,6 +186,11 @@ struct FakeHost {
 
   // The command line as one argument; none when it is empty.
   int run(const std::string& command_line);
+  // A stop signal comes while the nth call (from 1) of an operation on the
+  // file at path runs. The operation itself goes on (an open still opens, a
+  // write still writes), except a read, which the host answers with the
+  // stop, as a read interrupted by the signal does.
+  void stop_at(Operation operation, const std::string& path, int nth, int signal);
 
   EventLog log;
   FakeConsole console{log};

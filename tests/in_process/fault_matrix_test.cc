@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -80,25 +81,113 @@ std::function<void(FakeHost&)> existing_raw_image(std::function<void(FakeHost&)>
 
 const auto NOTHING = [](FakeHost&) {};
 
+// The line on standard error after each row's run, without its line end:
+// the input's name for its own steps, the raw image's for the output's.
+std::map<std::string, std::string>& error_lines() {
+  static std::map<std::string, std::string> lines = {
+      {"check_buffer_refused", "vortalix: GAME.DSK: out of memory (error 7)"},
+      {"record_buffer_refused", "vortalix: GAME.DSK: out of memory (error 7)"},
+      {"output_block_refused", "vortalix: GAME.720: out of memory (error 7)"},
+      {"output_block_refused_existing_raw_image", "vortalix: GAME.720: out of memory (error 7)"},
+      {"first_piece_copy_refused", "vortalix: GAME.DSK: out of string space (error 14)"},
+      {"first_piece_copy_refused_existing_raw_image",
+       "vortalix: GAME.DSK: out of string space (error 14)"},
+      {"last_piece_copy_refused", "vortalix: GAME.DSK: out of string space (error 14)"},
+      {"record_open_drive_not_ready", "vortalix: GAME.DSK: disk not ready (error 71)"},
+      {"output_open_unknown_medium", "vortalix: GAME.720: disk-media error (error 72)"},
+      {"create_device_not_ready", "vortalix: GAME.720: device timeout (error 24)"},
+      {"missing_input", "vortalix: MISSING.DSK: file not found (error 53)"},
+      {"input_gone_before_the_record_open", "vortalix: GAME.DSK: file not found (error 53)"},
+      {"check_open_other_failure", "vortalix: GAME.DSK: file not found (error 53)"},
+      {"keyboard_at_the_record_open", "vortalix: KYBD:: bad file mode (error 54)"},
+      {"screen_at_the_check", "vortalix: SCRN:: bad file mode (error 54)"},
+      {"console_at_the_check", "vortalix: cons:: bad file mode (error 54)"},
+      {"printer_at_the_check", "vortalix: LPT3:: bad file mode (error 54)"},
+      {"output_named_like_the_input", "vortalix: game.720: file already open (error 55)"},
+      {"input_shaped_into_the_output_name", "vortalix: ABCDEFGH.720: file already open (error 55)"},
+      {"output_linked_to_the_input", "vortalix: GAME.720: file already open (error 55)"},
+      {"serial_port_present", "vortalix: COM1:.720: file already open (error 55)"},
+      {"raw_mode_refused", "vortalix: GAME.DSK: device I/O error (error 57)"},
+      {"disk_full_at_the_first_block", "vortalix: GAME.720: disk full (error 61)"},
+      {"disk_full_in_piece_1", "vortalix: GAME.720: disk full (error 61)"},
+      {"disk_full_at_the_last_block", "vortalix: GAME.720: disk full (error 61)"},
+      {"disk_full_reported_by_the_write", "vortalix: GAME.720: disk full (error 61)"},
+      {"record_1_seek_refused", "vortalix: GAME.DSK: bad record number (error 63)"},
+      {"record_5_seek_refused", "vortalix: GAME.DSK: bad record number (error 63)"},
+      {"two_dots_in_the_file_name", "vortalix: A.B.C: bad file name (error 64)"},
+      {"name_starting_with_a_dot", "vortalix: .DSK: bad file name (error 64)"},
+      {"wildcard", "vortalix: GAME*.DSK: bad file name (error 64)"},
+      {"tab", "vortalix: ^I: bad file name (error 64)"},
+      {"check_open_bad_name", "vortalix: GAME.DSK: bad file name (error 64)"},
+      {"create_bad_name", "vortalix: GAME.720: bad file name (error 64)"},
+      {"long_name_with_extension", "vortalix: VERYLONGNAME.DSK: bad file name (error 64)"},
+      {"second_word_with_extension", "vortalix: GAME.DSK OTHER.X: bad file name (error 64)"},
+      {"above_the_root", "vortalix: ../../GAME.DSK: bad file name (error 64)"},
+      {"refused_character", "vortalix: GAME+.DSK: bad file name (error 64)"},
+      {"create_no_room", "vortalix: GAME.720: too many files (error 67)"},
+      {"create_other_failure", "vortalix: GAME.720: too many files (error 67)"},
+      {"output_open_no_room", "vortalix: GAME.720: too many files (error 67)"},
+      {"output_open_other_failure", "vortalix: GAME.720: too many files (error 67)"},
+      {"output_open_other_failure_existing_raw_image",
+       "vortalix: GAME.720: too many files (error 67)"},
+      {"reopen_after_create_other_failure", "vortalix: GAME.720: too many files (error 67)"},
+      {"pipe", "vortalix: PIPE:: device unavailable (error 68)"},
+      {"drive_letter", "vortalix: C:GAME.DSK: device unavailable (error 68)"},
+      {"serial_port_missing", "vortalix: COM1:: device unavailable (error 68)"},
+      {"serial_port_whose_line_settings_cannot_be_set",
+       "vortalix: COM1:: device I/O error (error 57)"},
+      {"second_serial_port_missing", "vortalix: COM2:: device unavailable (error 68)"},
+      {"no_working_directory", "vortalix: GAME.DSK: device unavailable (error 68)"},
+      {"reopen_after_create_sharing_violation", "vortalix: GAME.720: permission denied (error 70)"},
+      {"record_1_read_refused", "vortalix: GAME.DSK: path/file access error (error 75)"},
+      {"block_9_write_refused", "vortalix: GAME.720: path/file access error (error 75)"},
+      {"last_block_write_refused", "vortalix: GAME.720: path/file access error (error 75)"},
+      {"directory_as_input", "vortalix: IMAGES.DSK: path/file access error (error 75)"},
+      {"read_only_output", "vortalix: GAME.720: path/file access error (error 75)"},
+      {"record_open_other_failure", "vortalix: GAME.DSK: path/file access error (error 75)"},
+      {"create_access_denied", "vortalix: GAME.720: path/file access error (error 75)"},
+      {"reopen_after_create_access_denied",
+       "vortalix: GAME.720: path/file access error (error 75)"},
+      {"reopen_after_create_not_found", "vortalix: GAME.720: file not found (error 53)"},
+      {"check_close_refused", "vortalix: GAME.DSK: path/file access error (error 75)"},
+      {"dsk_close_refused", "vortalix: GAME.DSK: path/file access error (error 75)"},
+      {"missing_directory", "vortalix: NODIR\\GAME.DSK: path not found (error 76)"},
+      {"record_open_path_not_found", "vortalix: GAME.DSK: path not found (error 76)"},
+      {"output_open_path_not_found", "vortalix: GAME.720: path not found (error 76)"},
+      {"fall_back_to_reading", ""},
+      {"fall_back_from_a_read_only_medium", ""},
+      {"fall_backs_all_sharing_violations", "vortalix: GAME.DSK: permission denied (error 70)"},
+      {"fall_backs_all_denied", "vortalix: GAME.DSK: path/file access error (error 75)"},
+  };
+  return lines;
+}
+
 // Disk and device conditions, each met at one of four steps.
 void add_device_rows(std::vector<Row>& rows) {
   struct Condition {
     const char* name;
     Fault fault;
     int error;
+    const char* reason;  // on standard error
   } const conditions[] = {
-      {"device_not_ready", Fault::device_not_ready, 24},
-      {"write_fault", Fault::write_fault, 25},
-      {"out_of_paper", Fault::out_of_paper, 27},
-      {"device_condition", Fault::device_condition, 57},
-      {"no_such_unit", Fault::no_such_unit, 68},
-      {"write_protected", Fault::write_protected, 70},
-      {"sharing_violation", Fault::sharing_violation, 70},
-      {"drive_not_ready", Fault::drive_not_ready, 71},
-      {"unknown_medium", Fault::unknown_medium, 72},
+      {"device_not_ready", Fault::device_not_ready, 24, "device timeout"},
+      {"write_fault", Fault::write_fault, 25, "device fault"},
+      {"out_of_paper", Fault::out_of_paper, 27, "out of paper"},
+      {"device_condition", Fault::device_condition, 57, "device I/O error"},
+      {"no_such_unit", Fault::no_such_unit, 68, "device unavailable"},
+      {"write_protected", Fault::write_protected, 70, "permission denied"},
+      {"sharing_violation", Fault::sharing_violation, 70, "permission denied"},
+      {"drive_not_ready", Fault::drive_not_ready, 71, "disk not ready"},
+      {"unknown_medium", Fault::unknown_medium, 72, "disk-media error"},
   };
   for (const Condition& c : conditions) {
     const std::string name = c.name;
+    const std::string reason =
+        std::string(": ") + c.reason + " (error " + std::to_string(c.error) + ")";
+    error_lines()["check_open_" + name] = "vortalix: GAME.DSK" + reason;
+    error_lines()["record_5_read_" + name] = "vortalix: GAME.DSK" + reason;
+    error_lines()["block_9_write_" + name] = "vortalix: GAME.720" + reason;
+    error_lines()["raw_close_" + name] = "vortalix: GAME.720" + reason;
     // The existence check's open: nothing is created.
     rows.push_back({"check_open_" + name, at(Operation::open, 1, c.fault), "GAME.DSK", c.error,
                     UNDOCUMENTED, RawImage::absent});
@@ -363,6 +452,9 @@ TEST_P(FaultMatrix, EndsWithItsNumberAndLeavesTheFilesAsExpected) {
 
   EXPECT_EQ(exit_status, row.error);
   EXPECT_EQ(host.console.output, expected_console(row));
+  const auto line = error_lines().find(row.name);
+  ASSERT_NE(line, error_lines().end()) << "no line on standard error for " << row.name;
+  EXPECT_EQ(host.console.errors, line->second.empty() ? "" : line->second + "\n");
   EXPECT_EQ(host.files.file(DSK).data, dsk_before) << "the DSK image changed";
 
   switch (row.raw) {

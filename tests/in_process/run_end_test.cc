@@ -180,12 +180,29 @@ TEST(RunEnd, AnOutputNamedAsTheInputIsNeverOpened) {
     host.files.add_file("/work/X.720", patterned_dsk_image());
     host.files.file("/work/X.720").read_only = read_only;
     EXPECT_EQ(host.run("x.720"), 55) << read_only;
-    // A write-only open comes only as the read-only image's fall-back.
-    EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "open /work/x.720 write"),
+    // A write-only open comes only as the read-only image's fall-back, to
+    // the file as it is spelt.
+    EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "open /work/X.720 write"),
               read_only ? 1 : 0);
     EXPECT_EQ(host.files.calls(Operation::create), 0);
     EXPECT_EQ(host.files.file("/work/X.720").data, patterned_dsk_image());
   }
+}
+
+// fuzz_whole_run, input 75 00 18 ff 00 "OLD.DSK", typed in lower case: the
+// raw image OLD.720 is there, but the output open is told "not found" and so
+// is the open after the creation. The creation asks for the file as it is
+// spelt on the disk, which keeps it as it was; no "old.720" is made beside it.
+TEST(RunEnd, AnOutputThereByNowInAnotherCaseKeepsItsBytes) {
+  FakeHost host;
+  host.files.add_file("/work/OLD.DSK", patterned_dsk_image());
+  host.files.add_file("/work/OLD.720", bytes_of("an older raw image"));
+  host.files.fail(Operation::open, 3, Fault::not_found);
+  host.files.fail(Operation::open, 4, Fault::not_found);
+  EXPECT_EQ(host.run("old.dsk"), 53);
+  EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "create /work/OLD.720"), 1);
+  EXPECT_EQ(host.files.file("/work/OLD.720").data, bytes_of("an older raw image"));
+  EXPECT_FALSE(host.files.exists("/work/old.720"));
 }
 
 TEST(OpenFiles, ARoleThatIsHeldAlreadyIsRefusedNotReplaced) {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "in_process/fake_host.h"
 #include "support/expected_output.h"
@@ -110,6 +113,53 @@ TEST(Run, RefusedCloseAfterTheMessageGetsTheFallbackReport) {
   EXPECT_EQ(out.size(), expected_start.size() + 9 + 2);
   EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
   EXPECT_EQ(host.files.open_handles(), 0);
+}
+
+}  // namespace
+}  // namespace vortalix::testing
+
+namespace vortalix::testing {
+namespace {
+
+// A directory is read only for a name that is not found as it is spelt,
+// and at most once in a run: the existence check, the record open and the
+// output open share what it held.
+TEST(Run, ADirectoryIsReadOnlyForANameNotSpeltAsOnTheDisk) {
+  struct Case {
+    const char* typed;
+    std::vector<std::string> files;
+    int reads_of_work;
+  } const cases[] = {
+      // The raw image is missing: its directory is read once, to find it in
+      // another case, never again for its creation.
+      {"GAME.DSK", {"/work/GAME.DSK"}, 1},
+      {"game.dsk", {"/work/GAME.DSK"}, 1},
+      // Everything spelt as on the disk: nothing is read.
+      {"GAME.DSK", {"/work/GAME.DSK", "/work/GAME.720"}, 0},
+      {"game.dsk", {"/work/GAME.DSK", "/work/game.720"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    FakeHost host;
+    for (const std::string& path : c.files) host.files.add_file(path, patterned_dsk_image());
+    EXPECT_EQ(host.run(c.typed), 0);
+    const std::map<std::string, int> expected =
+        c.reads_of_work == 0 ? std::map<std::string, int>{}
+                             : std::map<std::string, int>{{"/work", c.reads_of_work}};
+    EXPECT_EQ(host.files.listings_read, expected);
+  }
+}
+
+// In a directory that cannot be listed only the exact spelling is found.
+TEST(Run, AnUnlistedDirectoryFindsOnlyTheExactSpelling) {
+  for (const char* typed : {"GAME.DSK", "game.dsk"}) {
+    SCOPED_TRACE(typed);
+    FakeHost host;
+    host.files.add_file("/work/GAME.DSK", patterned_dsk_image());
+    host.files.unlisted.insert("/work");
+    const bool exact = std::string(typed) == "GAME.DSK";
+    EXPECT_EQ(host.run(typed), exact ? 0 : 53);
+  }
 }
 
 }  // namespace

@@ -28,17 +28,8 @@ struct Moment {
   int nth = 1;
 };
 
-// The stop comes while the operation runs; the operation itself goes on
-// (an open still opens), except a read, which the host answers with the
-// stop, as a read interrupted by the signal does.
 void stop_at(FakeHost& host, const Moment& moment) {
-  host.files.fault_for = [&host, moment, calls = 0](Operation operation,
-                                                    const std::string& path) mutable {
-    if (operation != moment.operation || path != moment.path || ++calls != moment.nth)
-      return Fault::none;
-    host.session.stop = SIGTERM_NUMBER;
-    return operation == Operation::read ? Fault::stop_requested : Fault::none;
-  };
+  host.stop_at(moment.operation, std::string(moment.path), moment.nth, SIGTERM_NUMBER);
 }
 
 const std::vector<std::byte> OLD_RAW_IMAGE = bytes_of("an old raw image");

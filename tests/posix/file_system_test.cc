@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vortalix {
 namespace {
@@ -20,7 +24,7 @@ namespace {
 // not hang the open; the records are then read as a blocking read would.
 TEST(PosixFileSystem, ACharacterDeviceReadsBlockingOnceOpen) {
   PosixFileSystem files;
-  const Opened opened = files.open(HostPath{"/dev", {"zero"}}, Access::read);
+  const Opened opened = files.open(HostPath{"/dev", {"zero"}, {}}, Access::read);
   ASSERT_EQ(opened.fault, Fault::none);
   EXPECT_TRUE(files.is_character_device(opened.handle));
   EXPECT_EQ(::fcntl(opened.handle, F_GETFL) & O_NONBLOCK, 0);
@@ -32,8 +36,9 @@ TEST(PosixFileSystem, ACharacterDeviceReadsBlockingOnceOpen) {
 // it and put it back, say); the tool creates it, and the open after the
 // creation is told "not found" too, which ends the run with 53. A file that
 // is there when it is to be created must keep its bytes: the host's create
-// is exclusive and leaves it as it is.
-class PosixFileSystemCreate : public ::testing::Test {
+// is exclusive and leaves it as it is. (The lookup above the host gives it
+// the spelling on disk: see the in-process runs.)
+class PosixFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern =
@@ -45,7 +50,18 @@ class PosixFileSystemCreate : public ::testing::Test {
     std::error_code ignored;
     std::filesystem::remove_all(directory_, ignored);
   }
+  void put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(directory_ + "/" + name, std::ios::binary) << bytes;
+  }
+  HostPath here(std::vector<std::string> components = {}) const {
+    return {directory_, std::move(components), {}};
+  }
+  std::size_t entries() const {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(directory_),
+                                                  std::filesystem::directory_iterator()));
+  }
   std::string directory_;
+  PosixFileSystem files_;
 };
 
 std::string content_of(const std::string& path) {
@@ -53,21 +69,67 @@ std::string content_of(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST_F(PosixFileSystemCreate, CreatingAFileThatIsThereByNowLeavesItsBytes) {
-  const std::string path = directory_ + "/OLD.720";
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << "an older raw image";
-  }
-  PosixFileSystem files;
-  for (const char* spelling : {"OLD.720", "old.720"}) {
-    SCOPED_TRACE(spelling);
-    EXPECT_EQ(files.create(HostPath{directory_, {spelling}}), Fault::none);
-    EXPECT_EQ(content_of(path), "an older raw image");
-  }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory_),
-                          std::filesystem::directory_iterator()),
-            1);
+TEST_F(PosixFiles, CreatingAFileThatIsThereByNowLeavesItsBytes) {
+  put("OLD.720", "an older raw image");
+  EXPECT_EQ(files_.create(here({"OLD.720"})), Fault::none);
+  EXPECT_EQ(content_of(directory_ + "/OLD.720"), "an older raw image");
+  EXPECT_EQ(entries(), 1u);
+}
+
+// The host finds only exact spellings, a link to nothing included, and
+// lists every entry but "." and "..".
+TEST_F(PosixFiles, EntriesAreFoundByTheirExactSpellingAndListed) {
+  put("Game.dsk", "");
+  std::filesystem::create_directory(directory_ + "/Sub Dir");
+  put("Sub Dir/Inner File.txt", "");
+  std::filesystem::create_symlink("nowhere", directory_ + "/link");
+  EXPECT_EQ(files_.find_entry(here(), "Game.dsk"), "Game.dsk");
+  EXPECT_EQ(files_.find_entry(here(), "GAME.DSK"), std::nullopt);
+  EXPECT_EQ(files_.find_entry(here(), "link"), "link");
+  EXPECT_EQ(files_.find_entry(here({"Sub Dir"}), "Inner File.txt"), "Inner File.txt");
+  EXPECT_EQ(files_.find_entry(here({"Missing"}), "Inner File.txt"), std::nullopt);
+  EXPECT_EQ(files_.find_entry(here({"Game.dsk"}), "x"), std::nullopt);
+
+  std::optional<std::vector<std::string>> listed = files_.list_directory(here());
+  ASSERT_TRUE(listed);
+  std::sort(listed->begin(), listed->end());
+  EXPECT_EQ(*listed, (std::vector<std::string>{"Game.dsk", "Sub Dir", "link"}));
+  EXPECT_EQ(files_.list_directory(here({"Sub Dir"})), (std::vector<std::string>{"Inner File.txt"}));
+  EXPECT_EQ(files_.list_directory(here({"Missing"})), std::nullopt);
+  EXPECT_EQ(files_.list_directory(here({"Game.dsk"})), std::nullopt);
+  EXPECT_EQ(files_.short_name(here(), "Sub Dir"), std::nullopt);
+}
+
+// The raw image's open finds an existing file and cuts nothing; a missing
+// one and a link to nothing are not found, and nothing is created.
+TEST_F(PosixFiles, TheOutputOpenNeverCreates) {
+  put("OLD.720", "an older raw image");
+  std::filesystem::create_symlink("NOWHERE.720", directory_ + "/LINK.720");
+  const Opened old = files_.open_output(here({"OLD.720"}));
+  ASSERT_EQ(old.fault, Fault::none);
+  EXPECT_EQ(files_.close(old.handle), Fault::none);
+  EXPECT_EQ(content_of(directory_ + "/OLD.720"), "an older raw image");
+  EXPECT_EQ(files_.open_output(here({"NEW.720"})).fault, Fault::not_found);
+  EXPECT_EQ(files_.open_output(here({"LINK.720"})).fault, Fault::not_found);
+  EXPECT_EQ(files_.open_output(here({"NODIR", "X.720"})).fault, Fault::path_not_found);
+  EXPECT_EQ(files_.open_output(here({"OLD.720", "X.720"})).fault, Fault::path_not_found);
+  EXPECT_EQ(entries(), 2u);
+}
+
+// Relative to the working directory, the start's own spelling is never
+// used: a name opens from wherever the process is, by levels up from it.
+TEST_F(PosixFiles, ANameRelativeToTheWorkingDirectoryOpensFromIt) {
+  std::filesystem::create_directory(directory_ + "/sub");
+  put("GAME.DSK", "image");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(directory_ + "/sub");
+  const Opened up = files_.open(HostPath{"/nowhere/at/all", {"GAME.DSK"}, 1}, Access::read);
+  const Opened here_itself = files_.open(HostPath{"/nowhere", {}, 0}, Access::read);
+  std::filesystem::current_path(before);
+  ASSERT_EQ(up.fault, Fault::none);
+  EXPECT_EQ(files_.close(up.handle), Fault::none);
+  // The working directory itself is a directory's name.
+  EXPECT_EQ(here_itself.fault, Fault::access_denied);
 }
 
 }  // namespace

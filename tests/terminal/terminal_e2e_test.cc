@@ -172,7 +172,9 @@ TEST(Terminal, HandledFailureEndsWithoutAKeyPrompt) {
   TerminalResult result = run_on_terminal({"game.dsk"}, options);
   ASSERT_FALSE(result.hung) << "the tool waited for a key";
   EXPECT_EQ(result.exit_status, 53);
-  EXPECT_EQ(result.output, utf8_banner() + "Fichero no encontrado\r\n");
+  // The English line on standard error, the same terminal, comes last.
+  EXPECT_EQ(result.output, utf8_banner() + "Fichero no encontrado\r\n" +
+                               "vortalix: game.dsk: file not found (error 53)\n");
   EXPECT_FALSE(file_exists(dir / "game.dsk"));
   EXPECT_FALSE(file_exists(dir / "game.720"));
 }
@@ -193,7 +195,8 @@ TEST(Terminal, FullDiskMessageFollowsThePercentage) {
   TerminalResult result = run_on_terminal({"GAME.DSK"}, options);
   ASSERT_FALSE(result.hung);
   EXPECT_EQ(result.exit_status, 61);
-  EXPECT_EQ(result.output, utf8_banner() + redraws_up_to(57) + "Espacio insuficiente en disco\r\n");
+  EXPECT_EQ(result.output, utf8_banner() + redraws_up_to(57) + "Espacio insuficiente en disco\r\n" +
+                               "vortalix: GAME.720: disk full (error 61)\n");
   EXPECT_TRUE(same_bytes(read_file(dir / "GAME.720"), disk_of(image).substr(0, 831 * 512)));
 }
 
@@ -665,6 +668,7 @@ const std::vector<Case> CASES = {
      .launch = Launch::slowed,
      .actions = {wait_running(), send(SIGTERM)},
      .exit_status = 128 + SIGTERM,
+     .screen_shows = {"vortalix: GAME.720: stopped by SIGTERM; it holds the first "},
      .screen_lacks = {"Hecho", "Error", "Terminated"},
      .progress_row_ends_the_line = true,
      .raw_image_ends_at_a_record = true},
@@ -672,6 +676,7 @@ const std::vector<Case> CASES = {
      .launch = Launch::slowed,
      .actions = {wait_running(), send(SIGHUP)},
      .exit_status = 128 + SIGHUP,
+     .screen_shows = {"vortalix: GAME.720: stopped by SIGHUP; it holds the first "},
      .screen_lacks = {"Hecho", "Error", "Hangup"},
      .progress_row_ends_the_line = true,
      .raw_image_ends_at_a_record = true},
@@ -679,6 +684,7 @@ const std::vector<Case> CASES = {
      .launch = Launch::slowed,
      .actions = {wait_running(), send(SIGQUIT)},
      .exit_status = 128 + SIGQUIT,
+     .screen_shows = {"vortalix: GAME.720: stopped by SIGQUIT; it holds the first "},
      .screen_lacks = {"Hecho", "Error", "Quit"},
      .progress_row_ends_the_line = true,
      .raw_image_ends_at_a_record = true},
@@ -701,6 +707,7 @@ const std::vector<Case> CASES = {
      .launch = Launch::slowed,
      .actions = {wait_running(), press("'C-\\'")},
      .exit_status = 128 + SIGQUIT,
+     .screen_shows = {"vortalix: GAME.720: stopped by SIGQUIT; it holds the first "},
      .screen_lacks = {"Hecho", "^\\", "Quit"},
      .progress_row_ends_the_line = true,
      .raw_image_ends_at_a_record = true},

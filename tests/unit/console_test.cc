@@ -15,6 +15,8 @@ class RecordingDevice final : public ConsoleDevice {
   bool output_is_terminal() override { return terminal_; }
   int width() override { return columns_; }
   void write(std::string_view cp437) override { written += cp437; }
+  // The console's layout never writes to standard error.
+  void write_error_line(std::string_view) override { ADD_FAILURE() << "a line on standard error"; }
   bool may_ask_for_key() override { return false; }
   Fault wait_for_key() override { return Fault::none; }
 

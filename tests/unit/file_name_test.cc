@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vortalix {
@@ -115,7 +117,7 @@ TEST(NormaliseName, Table) {
     const NameOutcome outcome = normalise_without_drives(c.typed, c.cwd);
     EXPECT_EQ(outcome.error, c.expected);
     const NormalisedName want =
-        c.expected == ok ? NormalisedName{c.name, {c.start, c.components}} : NormalisedName{};
+        c.expected == ok ? NormalisedName{c.name, {c.start, c.components, {}}} : NormalisedName{};
     EXPECT_EQ(outcome.normalised.name, want.name);
     EXPECT_EQ(outcome.normalised.path.start, want.path.start);
     EXPECT_EQ(outcome.normalised.path.components, want.path.components);
@@ -142,9 +144,12 @@ TEST(NormaliseName, NormalisedNameIsAFixedPoint) {
     const NameOutcome first = normalise_without_drives(c.typed, c.cwd);
     const HostPath& path = first.normalised.path;
 
+    // Typed relative to its start, it is 0 levels up from there.
     const NameOutcome again = normalise_without_drives(join(path.components, false), path.start);
     EXPECT_EQ(again.error, ok);
-    EXPECT_EQ(again.normalised, first.normalised);
+    EXPECT_EQ(again.normalised.name, first.normalised.name);
+    EXPECT_EQ(again.normalised.path.start, path.start);
+    EXPECT_EQ(again.normalised.path.components, path.components);
 
     const NameOutcome upper = normalise_without_drives(join(path.components, true), path.start);
     EXPECT_EQ(upper.error, ok);
@@ -250,7 +255,30 @@ TEST(NormaliseName, UnreadableWorkingDirectory) {
   // An absolute name never needs it.
   const NameOutcome absolute = normalise_without_drives("\\game.dsk", "");
   EXPECT_EQ(absolute.error, ok);
-  EXPECT_EQ(absolute.normalised, (NormalisedName{"/GAME.DSK", {"/", {"game.dsk"}}}));
+  EXPECT_EQ(absolute.normalised, (NormalisedName{"/GAME.DSK", {"/", {"game.dsk"}, {}}}));
+}
+
+// How the start is reached from the working directory: none for a name
+// from the root, else one level for each ".." that climbs out of what was
+// typed.
+TEST(NormaliseName, LevelsUpFromTheWorkingDirectory) {
+  const std::optional<std::size_t> from_the_root;
+  const std::vector<std::pair<std::string, std::optional<std::size_t>>> cases = {
+      {"GAME.DSK", 0},
+      {"./GAME.DSK", 0},
+      {"SUB/../GAME.DSK", 0},
+      {"../GAME.DSK", 1},
+      {"SUB/../../GAME.DSK", 1},
+      {"..\\..\\GAME.DSK", 2},
+      {"../../..", 3},
+      {"/GAME.DSK", from_the_root},
+      {"\\A\\..\\GAME.DSK", from_the_root},
+  };
+  for (const auto& [typed, levels] : cases) {
+    const NameOutcome outcome = normalise_without_drives(typed, "/a/b/c");
+    ASSERT_EQ(outcome.error, ok) << typed;
+    EXPECT_EQ(outcome.normalised.path.levels_up, levels) << typed;
+  }
 }
 
 }  // namespace
@@ -275,12 +303,15 @@ TEST(NormaliseNameWithDrives, TheDriveIsTheHostsOwn) {
     ErrorNumber expected;
     std::string name;
     std::string start;
+    // Only the current drive's current directory is the working directory.
+    std::optional<std::size_t> levels_up = {};
   };
   const DriveCase cases[] = {
-      {"GAME.DSK", error::none, "C:\\work\\GAME.DSK", "C:\\work"},
+      {"GAME.DSK", error::none, "C:\\work\\GAME.DSK", "C:\\work", 0},
+      {"c:game.dsk", error::none, "C:\\work\\GAME.DSK", "C:\\work", 0},
       {"d:game.dsk", error::none, "D:\\GAME.DSK", "D:\\"},
       {"C:\\IMAGES\\GAME.DSK", error::none, "C:\\IMAGES\\GAME.DSK", "C:\\"},
-      {"..\\GAME.DSK", error::none, "C:\\GAME.DSK", "C:\\"},
+      {"..\\GAME.DSK", error::none, "C:\\GAME.DSK", "C:\\", 1},
       {"C:\\..\\GAME.DSK", error::bad_file_name, "", ""},
       {"D:..", error::bad_file_name, "", ""},
       {"A:GAME.DSK", error::device_unavailable, "", ""},
@@ -291,6 +322,7 @@ TEST(NormaliseNameWithDrives, TheDriveIsTheHostsOwn) {
     EXPECT_EQ(outcome.error, c.expected) << c.typed;
     EXPECT_EQ(outcome.normalised.name, c.name) << c.typed;
     EXPECT_EQ(outcome.normalised.path.start, c.start) << c.typed;
+    EXPECT_EQ(outcome.normalised.path.levels_up, c.levels_up) << c.typed;
   }
 }
 

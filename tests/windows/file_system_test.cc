@@ -4,15 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/windows/api.h"
-#include "platform/windows/command_arguments.h"
 #include "platform/windows/session.h"
 #include "platform/windows/text.h"
 
@@ -37,7 +38,7 @@ class WindowsFiles : public ::testing::Test {
   }
 
   HostPath path(std::vector<std::string> components) const {
-    return {utf8_of_utf16(directory_.wstring()), std::move(components)};
+    return {utf8_of_utf16(directory_.wstring()), std::move(components), {}};
   }
   void put(const std::string& name, const std::string& bytes) const {
     std::ofstream(directory_ / name, std::ios::binary) << bytes;
@@ -57,29 +58,12 @@ TEST(WindowsHostPath, StartAndComponentsJoinedByBackslash) {
     HostPath path;
     std::string joined;
   } const cases[] = {
-      {{"C:\\work", {"GAME.DSK"}}, "C:\\work\\GAME.DSK"},
-      {{"Z:\\", {"JUEGOS", "GAME.720"}}, "Z:\\JUEGOS\\GAME.720"},
-      {{"C:\\work\\", {"NUL"}}, "C:\\work\\NUL"},
-      {{"C:\\work", {}}, "C:\\work"},
+      {{"C:\\work", {"GAME.DSK"}, {}}, "C:\\work\\GAME.DSK"},
+      {{"Z:\\", {"JUEGOS", "GAME.720"}, {}}, "Z:\\JUEGOS\\GAME.720"},
+      {{"C:\\work\\", {"NUL"}, {}}, "C:\\work\\NUL"},
+      {{"C:\\work", {}, {}}, "C:\\work"},
   };
   for (const Case& c : cases) EXPECT_EQ(join_host_path(c.path), c.joined);
-}
-
-TEST(WindowsShortNames, ComponentsThatAreTheirOwnShortFormKeepTheTypedSpelling) {
-  struct Case {
-    std::wstring typed, shortened, taken;
-  } const cases[] = {
-      {L"game.dsk", L"GAME.DSK", L"game.dsk"},
-      {L"Monkey Island.dsk", L"MONKEY~1.DSK", L"MONKEY~1.DSK"},
-      {L"c:\\Users\\Alexander\\game.dsk", L"C:\\Users\\ALEXAN~1\\GAME.DSK",
-       L"c:\\Users\\ALEXAN~1\\game.dsk"},
-      {L"juegos/Mi Juego.dsk", L"JUEGOS\\MIJUEG~1.DSK", L"juegos/MIJUEG~1.DSK"},
-      {L"Z:game.dsk", L"Z:GAME.DSK", L"Z:game.dsk"},
-      // Components that do not pair up: the short form as it came.
-      {L"a\\..\\game.dsk", L"GAME.DSK", L"GAME.DSK"},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(with_typed_spelling(c.typed, c.shortened), c.taken) << utf8_of_utf16(c.typed);
 }
 
 TEST(WindowsHostPath, NamesPastMaxPathAreTakenAsTheyAre) {
@@ -88,13 +72,13 @@ TEST(WindowsHostPath, NamesPastMaxPathAreTakenAsTheyAre) {
     HostPath path;
     std::wstring name;
   } const cases[] = {
-      {{"C:\\work", {"GAME.DSK"}}, L"C:\\work\\GAME.DSK"},
-      {{"C:\\" + deep, {"GAME.DSK"}}, L"\\\\?\\C:\\" + std::wstring(300, L'D') + L"\\GAME.DSK"},
-      {{"\\\\server\\share\\" + deep, {"GAME.DSK"}},
+      {{"C:\\work", {"GAME.DSK"}, {}}, L"C:\\work\\GAME.DSK"},
+      {{"C:\\" + deep, {"GAME.DSK"}, {}}, L"\\\\?\\C:\\" + std::wstring(300, L'D') + L"\\GAME.DSK"},
+      {{"\\\\server\\share\\" + deep, {"GAME.DSK"}, {}},
        L"\\\\?\\UNC\\server\\share\\" + std::wstring(300, L'D') + L"\\GAME.DSK"},
   };
   for (const Case& c : cases) EXPECT_EQ(file_system_name(c.path), c.name);
-  EXPECT_EQ(file_system_name({"C:\\work", {"JUEGO\xC3"}}), std::nullopt);
+  EXPECT_EQ(file_system_name({"C:\\work", {"JUEGO\xC3"}, {}}), std::nullopt);
 }
 
 TEST_F(WindowsFiles, AFileDeeperThanMaxPathOpens) {
@@ -107,8 +91,8 @@ TEST_F(WindowsFiles, AFileDeeperThanMaxPathOpens) {
     ASSERT_NE(::CreateDirectoryW(deep.c_str(), nullptr), 0);
   }
   ASSERT_GT(start.size(), std::size_t{MAX_PATH});
-  ASSERT_EQ(files_.create({start, {"GAME.720"}}), Fault::none);
-  const Opened opened = files_.open({start, {"game.720"}}, Access::read_write);
+  ASSERT_EQ(files_.create({start, {"GAME.720"}, {}}), Fault::none);
+  const Opened opened = files_.open({start, {"game.720"}, {}}, Access::read_write);
   ASSERT_EQ(opened.fault, Fault::none);
   EXPECT_EQ(files_.close(opened.handle), Fault::none);
   // Removed here: the fixture's cleanup takes names as they are too.
@@ -263,22 +247,35 @@ TEST_F(WindowsFiles, ADriveThatDoesNotExistHasNoCurrentDirectory) {
   GTEST_SKIP() << "every drive letter is in use here";
 }
 
-TEST_F(WindowsFiles, AnExistingLongNameComesInItsShortForm) {
+// The file system finds an entry by its name in any case and by its short
+// name, and tells its own spelling; a device or a wildcard is no entry.
+TEST_F(WindowsFiles, EntriesAreFoundAsTheFileSystemMatchesThem) {
   put("Monkey Island.dsk", "x");
-  const std::wstring long_name = (directory_ / "Monkey Island.dsk").wstring();
-  const std::wstring shortened = short_form(long_name);
-  if (shortened == long_name) GTEST_SKIP() << "this file system keeps no short names";
-  const std::wstring file_name = fs::path(shortened).filename().wstring();
-  EXPECT_EQ(file_name.find(L' '), std::wstring::npos) << utf8_of_utf16(shortened);
-  EXPECT_LE(file_name.size(), 12u) << utf8_of_utf16(shortened);
-  EXPECT_TRUE(fs::exists(shortened));
-  // A name that is its own short form keeps the spelling typed.
   put("GAME.DSK", "x");
-  const std::wstring typed = (directory_ / "game.dsk").wstring();
-  EXPECT_EQ(fs::path(short_form(typed)).filename().wstring(), L"game.dsk");
-  // A name of nothing is taken as typed.
-  const std::wstring missing = (directory_ / "Missing Long Name.dsk").wstring();
-  EXPECT_EQ(short_form(missing), missing);
+  fs::create_directory(directory_ / "Sub Dir");
+  put("Sub Dir/Inner.txt", "x");
+  const HostPath here = path({});
+  EXPECT_EQ(files_.find_entry(here, "game.dsk"), "GAME.DSK");
+  EXPECT_EQ(files_.find_entry(here, "Monkey Island.dsk"), "Monkey Island.dsk");
+  EXPECT_EQ(files_.find_entry(here, "Missing.dsk"), std::nullopt);
+  EXPECT_EQ(files_.find_entry(here, "*.dsk"), std::nullopt);
+  EXPECT_EQ(files_.find_entry(here, "NUL"), std::nullopt);
+  EXPECT_EQ(files_.find_entry(path({"Sub Dir"}), "inner.TXT"), "Inner.txt");
+
+  std::optional<std::vector<std::string>> listed = files_.list_directory(here);
+  ASSERT_TRUE(listed);
+  std::sort(listed->begin(), listed->end());
+  EXPECT_EQ(*listed, (std::vector<std::string>{"GAME.DSK", "Monkey Island.dsk", "Sub Dir"}));
+  EXPECT_EQ(files_.list_directory(path({"Missing"})), std::nullopt);
+
+  // Wine makes its short names by a hash: a DOS name, which finds the file.
+  const std::optional<std::string> short_name = files_.short_name(here, "Monkey Island.dsk");
+  ASSERT_TRUE(short_name);
+  if (*short_name == "Monkey Island.dsk") GTEST_SKIP() << "this file system keeps no short names";
+  EXPECT_EQ(short_name->find(' '), std::string::npos) << *short_name;
+  EXPECT_LE(short_name->size(), 12u) << *short_name;
+  EXPECT_EQ(files_.find_entry(here, *short_name), "Monkey Island.dsk");
+  EXPECT_EQ(files_.short_name(here, "GAME.DSK"), "GAME.DSK");
 }
 
 }  // namespace

@@ -190,11 +190,46 @@ d=$(row_dir name_cut_in_utf8); problems=
 run "$d" $'ABCDEFG\xc3\xb3.DSK'
 record name_cut_in_utf8 'ABCDEFGó.DSK' 64
 
-d=$(row_dir long_name); cp "$sample" "$d/Monkey Island.dsk"; problems=
-run "$d" 'Monkey Island.dsk'
-made=$(cd "$d" && ls *.720 2> /dev/null)
-{ [ -n "$made" ] && cmp -s "$d/$made" "$image"; } || problems="$problems no raw image"
-record long_name '"Monkey Island.dsk"' 0 "wrote $made"
+# A DOS name of 8.3: what Wine's hashed short names must be, and what the
+# tool's own aliases are.
+is_dos_raw_image() {
+  local dos='^[^] .+,:;<=>[|*?"\\/]{1,8}\.720$'
+  [[ $1 =~ $dos ]]
+}
+
+# long_name_row ROW TAIL ARGS...: one long file name beside nothing else,
+# converted under a DOS name that the line on standard error tells.
+long_name_row() {
+  local name=$1 tail=$2
+  shift 2
+  d=$(row_dir "$name"); cp "$sample" "$d/Monkey Island.dsk"; problems=
+  run "$d" "$@"
+  made=$(cd "$d" && ls *.720 2> /dev/null)
+  { [ -n "$made" ] && cmp -s "$d/$made" "$image"; } || problems="$problems no raw image"
+  is_dos_raw_image "$made" || problems="$problems $made is no DOS name"
+  grep -qx "vortalix: Monkey Island.dsk read as [^ ]*\.DSK; wrote $made"$'\r' "$d/.err" \
+    || problems="$problems standard error: $(tr -d '\r' < "$d/.err")"
+  unchanged "$d/Monkey Island.dsk" "$sample"
+  record "$name" "$tail" 0 "wrote $made"
+}
+long_name_row long_name '"Monkey Island.dsk"' 'Monkey Island.dsk'
+# The arguments joined by one blank: typed without quotes, the same name.
+long_name_row long_name_unquoted 'Monkey Island.dsk' Monkey Island.dsk
+
+# A long directory is the real directory: the raw image lands beside the
+# image in it, under the name typed.
+d=$(row_dir long_directory); mkdir "$d/My Old Games"; cp "$sample" "$d/My Old Games/game.dsk"
+problems=
+run "$d" 'My Old Games\game.dsk'
+cmp -s "$d/My Old Games/game.720" "$image" || problems="$problems raw image differs"
+record long_directory '"My Old Games\game.dsk"' 0
+
+# The English line after a failure, as on POSIX.
+d=$(row_dir error_line); problems=
+run "$d" MISSING.DSK
+[ "$(cat "$d/.err")" = $'vortalix: MISSING.DSK: file not found (error 53)\r' ] \
+  || problems="$problems standard error: $(tr -d '\r' < "$d/.err")"
+record error_line MISSING.DSK 53
 
 for word in KYBD:54 SCRN:54 CONS:54 LPT1:54 PIPE:68; do
   d=$(row_dir "device_${word%%:*}"); cp "$sample" "$d/GAME.DSK"; problems=

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -133,6 +134,14 @@ void PosixConsole::write(std::string_view cp437) {
     used += shown.size();
   }
   write_all(STDOUT_FILENO, chunk.data(), used);
+}
+
+void PosixConsole::write_error_line(std::string_view line) {
+  std::array<char, PIPE_BUF> whole;
+  const std::size_t size = std::min(line.size(), whole.size() - 1);
+  std::memcpy(whole.data(), line.data(), size);
+  whole[size] = '\n';
+  write_all(STDERR_FILENO, whole.data(), size + 1);
 }
 
 bool PosixConsole::may_ask_for_key() {

@@ -17,6 +17,9 @@ class PosixConsole final : public ConsoleDevice {
   // for now is waited for, until a stop signal comes; after it, only what
   // the output takes at once is written.
   void write(std::string_view cp437) override;
+  // The line as it is, then "\n"; a longer one than a pipe takes whole is
+  // cut.
+  void write_error_line(std::string_view line) override;
   [[nodiscard]] bool may_ask_for_key() override;
   [[nodiscard]] Fault wait_for_key() override;
 

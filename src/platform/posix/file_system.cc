@@ -8,9 +8,10 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
-#include "platform/ascii.h"
 #include "platform/posix/errors.h"
 #include "platform/posix/keyboard.h"
 #include "platform/posix/session.h"
@@ -19,48 +20,99 @@ namespace vortalix {
 
 namespace {
 
-std::string join(const std::string& directory, std::string_view name) {
-  std::string path = directory;
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
-bool entry_exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-// Of the entries equal to the name ignoring case, the first in byte order.
-std::optional<std::string> find_ignoring_case(const std::string& directory, std::string_view name) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), ::closedir);
-  if (!dir) return std::nullopt;
-  std::optional<std::string> best;
-  while (dirent* entry = ::readdir(dir.get())) {
-    std::string_view candidate = entry->d_name;
-    if (equal_ignoring_ascii_case(candidate, name) && (!best || candidate < *best))
-      best = std::string(candidate);
+// A descriptor closed when it goes. AT_FDCWD, the working directory, is
+// held the same way and never closed.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    // Only looked up in, never written: its close has nothing to report.
+    if (fd_ >= 0) static_cast<void>(::close(fd_));
   }
-  return best;
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    Descriptor gone(std::exchange(fd_, std::exchange(other.fd_, -1)));
+    return *this;
+  }
+  [[nodiscard]] int get() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// A directory on the way to an entry that is missing, or no directory, is a
+// missing path.
+Fault directory_fault(int error) {
+  if (error == ENOENT || error == ENOTDIR) return Fault::path_not_found;
+  return fault_of_open_errno(error);
 }
 
-std::string parent_of(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+// A directory reached: a descriptor, and what goes before the name of an
+// entry in it. A start named from the root is never opened by itself: its
+// entries are named whole ("/home") from the working directory's
+// descriptor, as an emulator that keeps a root of its own for the
+// program's libraries (qemu -L) also finds them.
+struct Reached {
+  Descriptor directory;
+  std::string prefix;
+  Fault fault = Fault::none;
+  [[nodiscard]] std::string name_of(std::string_view entry) const {
+    std::string name = prefix;
+    name += entry;
+    return name;
+  }
+};
+
+// The directory that the first depth components of the path lead to,
+// opened only to look its entries up: from the working directory and the
+// ".." steps above it, or from a start named from the root. One directory
+// at a time, so that no name the kernel is given is longer than one
+// component (and the start), however deep the working directory lies.
+Reached reach_directory(const HostPath& path, std::size_t depth) {
+  Reached reached;
+  reached.directory = Descriptor(AT_FDCWD);
+  const auto step = [&reached](const std::string& name) {
+    const int next =
+        ::openat(reached.directory.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (next < 0) {
+      reached.fault = directory_fault(errno);
+      return false;
+    }
+    reached.directory = Descriptor(next);
+    reached.prefix.clear();
+    return true;
+  };
+  if (path.levels_up) {
+    for (std::size_t level = 0; level < *path.levels_up; ++level)
+      if (!step("..")) return reached;
+  } else {
+    reached.prefix = path.start.empty() ? "/" : path.start;
+    if (reached.prefix.back() != '/') reached.prefix += '/';
+  }
+  for (std::size_t i = 0; i < depth && i < path.components.size(); ++i)
+    if (!step(reached.name_of(path.components[i]))) return reached;
+  return reached;
 }
 
-bool is_directory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+// The directory that holds the path's last component, and the name of that
+// component for it; a path without components names its start directory
+// itself.
+struct Place {
+  Reached reached;
+  std::string name;
+};
 
-// A missing entry in a directory that is there is a missing file; in one
-// that is not, a missing path.
-Fault open_fault(int error, const std::string& path) {
-  const Fault fault = fault_of_open_errno(error);
-  if (fault == Fault::not_found && !is_directory(parent_of(path))) return Fault::path_not_found;
-  return fault;
+Place place_of(const HostPath& path) {
+  Place place;
+  if (path.components.empty()) {
+    place.reached = reach_directory(path, 0);
+    place.name = place.reached.prefix.empty() ? "." : place.reached.prefix;
+  } else {
+    place.reached = reach_directory(path, path.components.size() - 1);
+    place.name = place.reached.name_of(path.components.back());
+  }
+  return place;
 }
 
 int open_flags(Access access) {
@@ -79,22 +131,31 @@ bool refuses_access(const struct stat& st, Access access) {
   return access != Access::read && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
 }
 
-}  // namespace
-
-std::string resolve_host_path(const HostPath& path) {
-  std::string resolved = path.start.empty() ? "/" : path.start;
-  for (const std::string& component : path.components) {
-    std::string exact = join(resolved, component);
-    if (entry_exists(exact)) {
-      resolved = std::move(exact);
-    } else if (auto found = find_ignoring_case(resolved, component)) {
-      resolved = join(resolved, *found);
-    } else {
-      resolved = std::move(exact);
-    }
+// A descriptor just opened without blocking (a FIFO that has no writer yet
+// does not hang the open): what it is allowed, then reads and writes that
+// block as usual.
+Opened finish_open(int fd, Access access) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || refuses_access(st, access)) {
+    // Refused: its close adds nothing to the refusal.
+    static_cast<void>(::close(fd));
+    return {Fault::access_denied, -1};
   }
-  return resolved;
+  // Opened without blocking, so that a FIFO without a writer does not hang
+  // the open; read and written blocking from here on. A descriptor whose
+  // flags cannot be read is refused rather than given flags made up.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    static_cast<void>(::close(fd));
+    return {fault_of_transfer_errno(error), -1};
+  }
+  return {Fault::none, fd};
 }
+
+constexpr int OPEN_FLAGS = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+}  // namespace
 
 NamingRules PosixFileSystem::naming() { return {false, '/'}; }
 
@@ -109,30 +170,87 @@ std::string PosixFileSystem::current_directory(char) {
   return buffer.data();
 }
 
-Opened PosixFileSystem::open(const HostPath& path, Access access) {
-  const std::string host_path = resolve_host_path(path);
-  // Not blocking on a FIFO that has no writer yet; cleared once open.
-  int fd = ::open(host_path.c_str(), open_flags(access) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return {open_fault(errno, host_path), -1};
+std::optional<std::string> PosixFileSystem::find_entry(const HostPath& directory,
+                                                       std::string_view name) {
+  const Reached reached = reach_directory(directory, directory.components.size());
+  if (reached.fault != Fault::none) return std::nullopt;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || refuses_access(st, access)) {
-    ::close(fd);
-    return {Fault::access_denied, -1};
+  if (::fstatat(reached.directory.get(), reached.name_of(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) !=
+      0)
+    return std::nullopt;
+  return std::string(name);
+}
+
+std::optional<std::vector<std::string>> PosixFileSystem::list_directory(const HostPath& directory) {
+  const Reached reached = reach_directory(directory, directory.components.size());
+  if (reached.fault != Fault::none) return std::nullopt;
+  const std::string itself = reached.prefix.empty() ? "." : reached.prefix;
+  const int fd =
+      ::openat(reached.directory.get(), itself.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  // Takes the descriptor over, and closes it.
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
+  if (!dir) {
+    // Nothing was read through it; its close adds nothing.
+    static_cast<void>(::close(fd));
+    return std::nullopt;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return {Fault::none, fd};
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  return names;
+}
+
+std::optional<std::string> PosixFileSystem::short_name(const HostPath&, std::string_view) {
+  return std::nullopt;
+}
+
+Opened PosixFileSystem::open(const HostPath& path, Access access) {
+  const Place place = place_of(path);
+  if (place.reached.fault != Fault::none) return {place.reached.fault, -1};
+  const int fd =
+      ::openat(place.reached.directory.get(), place.name.c_str(), open_flags(access) | OPEN_FLAGS);
+  if (fd < 0) return {fault_of_open_errno(errno), -1};
+  return finish_open(fd, access);
+}
+
+Opened PosixFileSystem::open_output(const HostPath& path) {
+  const Place place = place_of(path);
+  if (place.reached.fault != Fault::none) return {place.reached.fault, -1};
+  const int directory = place.reached.directory.get();
+  const char* name = place.name.c_str();
+  // O_CREAT, as a shell's ">" opens, is what the kernel's guard for files in
+  // sticky directories looks at; it must find the file there, for the tool
+  // never creates a file here, nor a link's target.
+  struct stat entry;
+  if (::fstatat(directory, name, &entry, AT_SYMLINK_NOFOLLOW) != 0)
+    return {fault_of_open_errno(errno), -1};
+  const bool link = S_ISLNK(entry.st_mode);
+  struct stat target;
+  if (link && ::fstatat(directory, name, &target, 0) != 0) return {fault_of_open_errno(errno), -1};
+  // A file that became a link since it was looked at is not followed.
+  const int fd =
+      ::openat(directory, name, O_WRONLY | O_CREAT | OPEN_FLAGS | (link ? 0 : O_NOFOLLOW), 0666);
+  if (fd < 0) return {fault_of_open_errno(errno), -1};
+  return finish_open(fd, Access::write);
 }
 
 Fault PosixFileSystem::create(const HostPath& path) {
-  const std::string host_path = resolve_host_path(path);
-  int fd = ::open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  const Place place = place_of(path);
+  if (place.reached.fault != Fault::none) return place.reached.fault;
+  const int fd = ::openat(place.reached.directory.get(), place.name.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
     if (errno == EEXIST) return Fault::none;  // there by now; it is opened next
     if (errno == ENOSPC || errno == EDQUOT) return Fault::no_room;
-    Fault fault = open_fault(errno, host_path);
+    const Fault fault = fault_of_open_errno(errno);
     return fault == Fault::not_found ? Fault::other : fault;
   }
-  ::close(fd);
+  // Created empty; the output open opens it again, and its close adds
+  // nothing to that.
+  static_cast<void>(::close(fd));
   return Fault::none;
 }
 

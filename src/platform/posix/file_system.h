@@ -1,5 +1,6 @@
-// Files by name on this host. Components of a typed name are matched without
-// regard to ASCII case; the exact spelling wins when it exists.
+// Files by name on this host, which tells case apart: a name finds the entry
+// spelt exactly so (other spellings are the lookups' business above). Names
+// are opened relative to the working directory, one directory at a time.
 #pragma once
 
 #include <termios.h>
@@ -16,7 +17,11 @@ class PosixFileSystem final : public FileSystem {
   NamingRules naming() override;
   char current_drive() override;
   std::string current_directory(char drive) override;
+  std::optional<std::string> find_entry(const HostPath& directory, std::string_view name) override;
+  std::optional<std::vector<std::string>> list_directory(const HostPath& directory) override;
+  std::optional<std::string> short_name(const HostPath& directory, std::string_view entry) override;
   Opened open(const HostPath& path, Access access) override;
+  Opened open_output(const HostPath& path) override;
   Fault create(const HostPath& path) override;
   Fault seek(Handle handle, std::uint64_t position) override;
   Transferred read(Handle handle, std::span<std::byte> into) override;
@@ -38,9 +43,5 @@ class PosixFileSystem final : public FileSystem {
   };
   std::array<RawTerminal, 3> raw_terminals_{};
 };
-
-// The host path of a typed name, each component spelt as found in its
-// directory, or as typed where nothing matches.
-std::string resolve_host_path(const HostPath& path);
 
 }  // namespace vortalix

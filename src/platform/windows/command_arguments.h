@@ -3,7 +3,6 @@
 
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -11,9 +10,8 @@
 namespace vortalix {
 
 // The arguments after the program's name, split from the UTF-16 command
-// line and held as UTF-8 for the whole run. An argument that names an
-// existing file or directory comes in its short 8.3 form where the file
-// system keeps one, as Windows hands names to DOS programs.
+// line and held as UTF-8 for the whole run, as they were given: the run
+// itself puts their joined tail in DOS form, short names included.
 class CommandArguments {
  public:
   CommandArguments();
@@ -23,14 +21,5 @@ class CommandArguments {
   std::vector<std::string> texts_;
   std::vector<const char*> pointers_;
 };
-
-// The short form of an existing file's name; the name as given otherwise.
-[[nodiscard]] std::wstring short_form(const std::wstring& name);
-
-// The short form with each component that is its own short form spelt as
-// typed, so that a name like "game.dsk" keeps its case (and its output is
-// created as typed) where the file system answers "GAME.DSK".
-[[nodiscard]] std::wstring with_typed_spelling(const std::wstring& typed,
-                                               const std::wstring& shortened);
 
 }  // namespace vortalix

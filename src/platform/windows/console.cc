@@ -1,5 +1,6 @@
 #include "platform/windows/console.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/windows/api.h"
@@ -52,6 +53,7 @@ WindowsConsole::WindowsConsole(const StopRequest& stop)
     : stop_(stop),
       output_(::GetStdHandle(STD_OUTPUT_HANDLE)),
       input_(::GetStdHandle(STD_INPUT_HANDLE)),
+      error_(::GetStdHandle(STD_ERROR_HANDLE)),
       console_output_(is_screen_buffer(output_)) {}
 
 int WindowsConsole::width() {
@@ -88,6 +90,28 @@ void WindowsConsole::write(std::string_view cp437) {
       left -= written;
     }
   }
+}
+
+void WindowsConsole::write_error_line(std::string_view line) {
+  if (error_ == nullptr || error_ == INVALID_HANDLE_VALUE) return;
+  std::array<char, 4096> bytes;
+  const std::size_t size = std::min(line.size(), bytes.size() - 2);
+  std::copy_n(line.data(), size, bytes.data());
+  bytes[size] = '\r';
+  bytes[size + 1] = '\n';
+  const DWORD total = static_cast<DWORD>(size + 2);
+  if (is_console(error_)) {
+    // Into room of its own: no memory from the heap.
+    std::array<wchar_t, 4096> text;
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(total),
+                                             text.data(), static_cast<int>(text.size()));
+    DWORD written = 0;
+    if (length > 0)
+      ::WriteConsoleW(error_, text.data(), static_cast<DWORD>(length), &written, nullptr);
+    return;
+  }
+  DWORD written = 0;
+  ::WriteFile(error_, bytes.data(), total, &written, nullptr);
 }
 
 bool WindowsConsole::may_ask_for_key() { return console_output_ && is_console(input_); }

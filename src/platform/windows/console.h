@@ -20,6 +20,8 @@ class WindowsConsole final : public ConsoleDevice {
   // UTF-16 on the console, so that the characters show whatever its code
   // page; the bytes as they are when redirected.
   void write(std::string_view cp437) override;
+  // UTF-16 on the console, the UTF-8 bytes when redirected; then CR LF.
+  void write_error_line(std::string_view line) override;
   bool may_ask_for_key() override;
   // Ends early when the run is asked to stop.
   Fault wait_for_key() override;
@@ -30,6 +32,7 @@ class WindowsConsole final : public ConsoleDevice {
   const StopRequest& stop_;
   void* output_;
   void* input_;
+  void* error_;
   bool console_output_;
 };
 

@@ -126,6 +126,73 @@ std::string WindowsFileSystem::current_directory(char drive) {
   }
 }
 
+namespace {
+
+// The entry's name in the directory, for the file system.
+std::optional<std::wstring> entry_name(const HostPath& directory, std::string_view name) {
+  HostPath path = directory;
+  path.components.emplace_back(name);
+  return file_system_name(path);
+}
+
+bool is_dot_entry(const wchar_t* name) {
+  return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+}  // namespace
+
+std::optional<std::string> WindowsFileSystem::find_entry(const HostPath& directory,
+                                                         std::string_view name) {
+  if (name.empty() || name.find_first_of("*?") != std::string_view::npos) return std::nullopt;
+  const std::optional<std::wstring> wide = entry_name(directory, name);
+  // A device (NUL, COM1, ...) is no entry: its name is taken as typed.
+  if (!wide || RtlIsDosDeviceName_U(wide->c_str()) != 0) return std::nullopt;
+  WIN32_FIND_DATAW entry;
+  HANDLE search = ::FindFirstFileW(wide->c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+  ::FindClose(search);
+  return utf8_of_utf16(entry.cFileName);
+}
+
+std::optional<std::vector<std::string>> WindowsFileSystem::list_directory(
+    const HostPath& directory) {
+  const std::optional<std::wstring> pattern = entry_name(directory, "*");
+  if (!pattern) return std::nullopt;
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW entry;
+  HANDLE search = ::FindFirstFileW(pattern->c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) {
+    // A drive's root holds no "." or "..": empty, it finds nothing at all.
+    if (::GetLastError() == ERROR_FILE_NOT_FOUND) return names;
+    return std::nullopt;
+  }
+  do {
+    if (!is_dot_entry(entry.cFileName)) names.push_back(utf8_of_utf16(entry.cFileName));
+  } while (::FindNextFileW(search, &entry) != 0);
+  ::FindClose(search);
+  return names;
+}
+
+std::optional<std::string> WindowsFileSystem::short_name(const HostPath& directory,
+                                                         std::string_view entry) {
+  const std::optional<std::wstring> wide = entry_name(directory, entry);
+  if (!wide) return std::nullopt;
+  std::wstring shortened(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetShortPathNameW(wide->c_str(), shortened.data(), static_cast<DWORD>(shortened.size()));
+    if (length == 0) return std::nullopt;
+    if (length < shortened.size()) {
+      shortened.resize(length);
+      break;
+    }
+    shortened.resize(length);
+  }
+  const std::size_t separator = shortened.find_last_of(L"\\/");
+  return utf8_of_utf16(separator == std::wstring::npos ? shortened
+                                                       : shortened.substr(separator + 1));
+}
+
 Opened WindowsFileSystem::keep(const OpenHandle& file) {
   const Handle handle = next_handle_++;
   open_[handle] = file;

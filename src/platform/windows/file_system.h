@@ -6,6 +6,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -31,7 +33,16 @@ class WindowsFileSystem final : public FileSystem {
   NamingRules naming() override { return {true, '\\'}; }
   char current_drive() override;
   std::string current_directory(char drive) override;
+  // The file system matches the name itself: without regard to case, and by
+  // the short names it keeps. Device names and wildcards find no entry.
+  std::optional<std::string> find_entry(const HostPath& directory, std::string_view name) override;
+  std::optional<std::vector<std::string>> list_directory(const HostPath& directory) override;
+  // GetShortPathNameW's last component; the long name itself where the
+  // volume keeps no short name.
+  std::optional<std::string> short_name(const HostPath& directory, std::string_view entry) override;
   Opened open(const HostPath& path, Access access) override;
+  // As open for writing: Windows has no guard of that kind.
+  Opened open_output(const HostPath& path) override { return open(path, Access::write); }
   Fault create(const HostPath& path) override;
   Fault seek(Handle handle, std::uint64_t position) override;
   Transferred read(Handle handle, std::span<std::byte> into) override;

@@ -1,0 +1,35 @@
+// The command tail put in DOS form before the reading rules take it: each
+// component that names an existing entry but is not a DOS name as it stands
+// is replaced by the entry's alias, as DOS programs met long names.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vortalix {
+
+struct Run;
+
+struct TailInDosForm {
+  // The tail for the reading rules.
+  std::string text;
+  // The same name with every component the walk found spelt as the entry
+  // it names on the disk (a typed alias as the name it stands for).
+  std::string host_name;
+  // A component was replaced by its alias, or named its entry by an alias.
+  bool through_alias = false;
+};
+
+// Walks the typed tail (leading blanks skipped, ended before a CR or NUL)
+// component by component from the left, for as long as each component
+// names an existing entry: "." and ".." by the name, as the rules take
+// them; a DOS name kept as typed; any other name replaced by its entry's
+// alias. From the first component that names nothing, or one that is never
+// aliased (with "*" or "?", a control character, a colon as its second
+// character, a device word, or in a directory that cannot be listed),
+// everything is kept as typed, and the rules meet it as before. On a host
+// with drives a drive letter is no component, and a UNC or "\\?\" name is
+// taken as typed.
+TailInDosForm dos_form_of_tail(Run& run, std::string_view typed);
+
+}  // namespace vortalix

@@ -1,0 +1,38 @@
+// What a run did with its names and files, for the one line it writes on
+// standard error at its end (driver/error_line.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vortalix {
+
+// Which file the step under way works on: the name rules and the DSK
+// image's steps are the input's, the output open and the writes the raw
+// image's.
+enum class Subject : std::uint8_t { input, raw_image };
+
+struct RunSummary {
+  // The tail as typed: leading blanks skipped, ended before a CR or NUL.
+  std::string typed_tail;
+  // The input with every component found spelt as on the disk.
+  std::string host_name;
+  // The tail that the rules read, aliases in.
+  std::string read_as;
+  bool through_alias = false;
+  // The directory part (up to the last separator, or a drive) of the typed
+  // tail, and of the input as the host spells it: the raw image's.
+  std::string typed_directory;
+  std::string host_directory;
+  // The raw image's file name: as on the disk when the output open found
+  // an entry (the one it would have replaced, when it refused it), else as
+  // made.
+  std::string raw_file_name;
+  bool raw_image_opened = false;
+  // The bytes written to the raw image since its cut.
+  std::uint64_t raw_image_bytes = 0;
+  // What the step that failed first was working on.
+  Subject subject = Subject::input;
+};
+
+}  // namespace vortalix

@@ -1,0 +1,165 @@
+// The one line on standard error, against the fake host: after a failure,
+// after a stop, after a conversion through an alias, and nothing else; at
+// the end of the run, after every other text but the key prompt.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "in_process/fake_host.h"
+#include "support/expected_output.h"
+
+namespace vortalix::testing {
+namespace {
+
+struct LineCase {
+  const char* what;
+  std::vector<std::string> files;  // each holds the patterned image
+  std::string typed;
+  int exit_status;
+  std::string line;  // without its line end; empty for none
+};
+
+TEST(ErrorLine, TellsAFailureAnAliasOrNothing) {
+  const std::string dsk = "/work/GAME.DSK";
+  const LineCase cases[] = {
+      {"the usage line", {}, "", 0, ""},
+      {"a conversion of DOS names", {dsk}, "GAME.DSK", 0, ""},
+      {"DOS names spelt in another case", {dsk}, "game.dsk", 0, ""},
+      {"a long file name",
+       {"/work/Monkey Island (1990).dsk"},
+       "Monkey Island (1990).dsk",
+       0,
+       "vortalix: Monkey Island (1990).dsk read as MONKEY~1.DSK; wrote MONKEY~1.720"},
+      {"a long directory",
+       {"/work/Downloads/game.dsk"},
+       "Downloads/game.dsk",
+       0,
+       "vortalix: Downloads/game.dsk read as DOWNLO~1/game.dsk; wrote Downloads/game.720"},
+      {"a typed alias, shown as the names it stands for",
+       {"/work/Downloads/Monkey Island.dsk"},
+       "downlo~1/MONKEY~1.DSK",
+       0,
+       "vortalix: Downloads/Monkey Island.dsk read as downlo~1/MONKEY~1.DSK; wrote "
+       "Downloads/MONKEY~1.720"},
+      {"an absolute name",
+       {"/data/My Old Games/game one.dsk"},
+       "/data/My Old Games/game one.dsk",
+       0,
+       "vortalix: /data/My Old Games/game one.dsk read as /data/MYOLDG~1/game one.dsk; wrote "
+       "/data/My Old Games/game one.720"},
+      {"a missing file in a long directory",
+       {"/work/Downloads/game.dsk"},
+       "Downloads/missing.dsk",
+       53,
+       "vortalix: Downloads/missing.dsk: file not found (error 53)"},
+      {"an input whose alias is the raw image's name",
+       {"/work/Monkey Island.720"},
+       "Monkey Island.720",
+       55,
+       "vortalix: MONKEY~1.720: file already open (error 55)"},
+      // The file it would have replaced, in its directory as typed.
+      {"the raw image found only as another file's alias",
+       {"/work/Downloads/Monkey Island.dsk", "/work/Downloads/Monkey Island.720"},
+       "Downloads/Monkey Island.dsk",
+       75,
+       "vortalix: Downloads/Monkey Island.720: path/file access error (error 75)"},
+      {"a name the rules refuse, as typed",
+       {},
+       "GAME.DSK OTHER.X",
+       64,
+       "vortalix: GAME.DSK OTHER.X: bad file name (error 64)"},
+      {"control characters shown, not sent",
+       {},
+       "a\x1b[2Jb\tc\x7f",
+       64,
+       "vortalix: a^[[2Jb^Ic^?: bad file name (error 64)"},
+      {"leading blanks are no part of the name",
+       {},
+       "   missing.dsk",
+       53,
+       "vortalix: missing.dsk: file not found (error 53)"},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost host;
+    for (const std::string& path : c.files) host.files.add_file(path, patterned_dsk_image());
+    EXPECT_EQ(host.run(c.typed), c.exit_status);
+    EXPECT_EQ(host.console.errors, c.line.empty() ? "" : c.line + "\n");
+  }
+}
+
+// A name longer than anyone reads is shown by its ends.
+TEST(ErrorLine, AVeryLongNameLosesItsMiddle) {
+  FakeHost host;
+  const std::string typed = std::string(3000, 'a') + "/GAME.DSK";
+  EXPECT_EQ(host.run(typed), 76);
+  EXPECT_EQ(host.console.errors, "vortalix: " + std::string(512, 'a') + "..." +
+                                     std::string(503, 'a') +
+                                     "/GAME.DSK: path not found (error 76)\n");
+}
+
+TEST(ErrorLine, AStopTellsTheSignalAndWhatTheRawImageHolds) {
+  struct StopCase {
+    const char* what;
+    int signal;
+    Operation operation;
+    int nth;
+    std::string line;
+  } const cases[] = {
+      // Pieces 1 to 4, written out at the end of the run.
+      {"SIGTERM at record 5", 15, Operation::read, 5,
+       "vortalix: GAME.720: stopped by SIGTERM; it holds the first 99999 bytes"},
+      {"SIGHUP at record 2", 1, Operation::read, 2,
+       "vortalix: GAME.720: stopped by SIGHUP; it holds the first 24999 bytes"},
+      // A write goes on under a stop: the last block is in the raw image.
+      {"SIGQUIT at the last block", 3, Operation::write, 1441,
+       "vortalix: GAME.720: stopped by SIGQUIT; it holds the first 737280 bytes"},
+      // Before the output open: no raw image was opened.
+      {"SIGTERM at the existence check", 15, Operation::open, 1, "vortalix: stopped by SIGTERM"},
+      {"SIGTERM at the raw image's creation", 15, Operation::create, 1,
+       "vortalix: stopped by SIGTERM"},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost host;
+    host.files.add_file("/work/GAME.DSK", patterned_dsk_image());
+    const bool on_the_raw_image =
+        c.operation == Operation::write || c.operation == Operation::create;
+    host.stop_at(c.operation, on_the_raw_image ? "/work/GAME.720" : "/work/GAME.DSK", c.nth,
+                 c.signal);
+    EXPECT_EQ(host.run("GAME.DSK"), 128 + c.signal);
+    EXPECT_EQ(host.console.errors, c.line + "\n");
+  }
+}
+
+// After the handler's message and every close, before the key prompt: the
+// fallback report that a second failure brings asks for a key.
+TEST(ErrorLine, ComesAfterEveryOtherTextButTheKeyPrompt) {
+  FakeHost host;
+  host.files.add_file("/work/GAME.DSK", patterned_dsk_image());
+  host.files.fail(Operation::read, 1, Fault::access_denied);
+  host.files.fail(Operation::close, 2, Fault::sharing_violation);
+  host.console.terminal = true;
+  host.console.input_terminal = true;
+  EXPECT_EQ(host.run("GAME.DSK"), 75);
+  // The line tells the failure that ended the run, not the later one.
+  const std::string line = "stderr vortalix: GAME.DSK: path/file access error (error 75)";
+  const auto at = std::find(host.log.begin(), host.log.end(), line);
+  ASSERT_NE(at, host.log.end());
+  const auto position = [&](std::string_view event) {
+    return std::find_if(host.log.begin(), host.log.end(),
+                        [&](const std::string& e) { return e.starts_with(event); });
+  };
+  EXPECT_LT(position("console \r\nPermission denied"), at);
+  EXPECT_LT(position("close /work/GAME.720"), at);
+  EXPECT_LT(position("tone silence"), at);
+  EXPECT_GT(position("console \r\nHit any key"), at);
+  EXPECT_EQ(std::count_if(host.log.begin(), host.log.end(),
+                          [](const std::string& e) { return e.starts_with("stderr "); }),
+            1);
+}
+
+}  // namespace
+}  // namespace vortalix::testing

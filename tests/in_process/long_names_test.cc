@@ -1,0 +1,238 @@
+// Long names against the fake host: the tail walked to its DOS form, the
+// aliases the lookups resolve, the raw image named from what the rules read,
+// and the directories read to find them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "in_process/fake_host.h"
+#include "support/case_names.h"
+#include "support/expected_output.h"
+
+namespace vortalix::testing {
+namespace {
+
+struct LongNameCase {
+  const char* what;
+  std::vector<std::string> files;  // each holds the patterned image
+  std::string typed;
+  int exit_status;
+  std::string raw_image = "";  // written, for a run that converts
+  std::string read = "";       // the image it converts, as spelt on the disk
+};
+
+void PrintTo(const LongNameCase& c, std::ostream* os) { *os << c.what; }
+
+const LongNameCase LONG_NAME_CASES[] = {
+    {"a long directory",
+     {"/work/Downloads/game.dsk"},
+     "Downloads/game.dsk",
+     0,
+     "/work/Downloads/game.720",
+     "/work/Downloads/game.dsk"},
+    {"a long file name",
+     {"/work/Monkey Island (1990).dsk"},
+     "Monkey Island (1990).dsk",
+     0,
+     "/work/MONKEY~1.720",
+     "/work/Monkey Island (1990).dsk"},
+    {"two long names that share a base",
+     {"/work/Monkey Island.dsk", "/work/Monkey Business.dsk"},
+     "Monkey Island.dsk",
+     0,
+     "/work/MONKEY~2.720",
+     "/work/Monkey Island.dsk"},
+    {"a typed alias",
+     {"/work/Downloads/Monkey Island.dsk"},
+     "DOWNLO~1/MONKEY~1.DSK",
+     0,
+     "/work/Downloads/MONKEY~1.720",
+     "/work/Downloads/Monkey Island.dsk"},
+    {"a typed alias in lower case",
+     {"/work/Downloads/Monkey Island.dsk"},
+     "downlo~1/monkey~1.dsk",
+     0,
+     "/work/Downloads/monkey~1.720",
+     "/work/Downloads/Monkey Island.dsk"},
+    {"an absolute name through several long directories",
+     {"/data/My Games/Old Disks/Monkey Island.dsk"},
+     "/data/My Games/Old Disks/Monkey Island.dsk",
+     0,
+     "/data/My Games/Old Disks/MONKEY~1.720",
+     "/data/My Games/Old Disks/Monkey Island.dsk"},
+    {"\"..\" by the name",
+     {"/work/Monkey Island.dsk", "/work/sub/x"},
+     "sub/../Monkey Island.dsk",
+     0,
+     "/work/MONKEY~1.720",
+     "/work/Monkey Island.dsk"},
+    {"\"..\" above the working directory",
+     {"/work/Monkey Island.dsk"},
+     "../work/Monkey Island.dsk",
+     0,
+     "/work/MONKEY~1.720",
+     "/work/Monkey Island.dsk"},
+    {"a name the rules would change",
+     {"/work/disk.image"},
+     "disk.image",
+     0,
+     "/work/DISK~1.720",
+     "/work/disk.image"},
+    {"a dotted name", {"/work/A.B.C"}, "A.B.C", 0, "/work/AB~1.720", "/work/A.B.C"},
+    {"a name that starts with a dot", {"/work/.DSK"}, ".DSK", 0, "/work/DSK~1.720", "/work/.DSK"},
+    {"a DOS name beside long names",
+     {"/work/GAME.DSK", "/work/Monkey Island.dsk", "/work/Downloads/x"},
+     "game.dsk",
+     0,
+     "/work/game.720",
+     "/work/GAME.DSK"},
+    // What names nothing is taken as typed, and fails as before.
+    {"a missing file in a long directory",
+     {"/work/Downloads/game.dsk"},
+     "Downloads/missing.dsk",
+     53},
+    {"a missing long name", {"/work/GAME.DSK"}, "Monkey Island.dsk", 64},
+    {"a missing long directory", {"/work/GAME.DSK"}, "Downloads/GAME.DSK", 76},
+    // An input whose alias is the raw image's name is the output's name.
+    {"an input whose alias is the raw image's name",
+     {"/work/Monkey Island.720"},
+     "Monkey Island.720",
+     55},
+    // Never aliased: the rules refuse these as they always did.
+    {"a wildcard", {"/work/GAME*.DSK"}, "GAME*.DSK", 64},
+    {"a tab", {"/work/\t"}, "\t", 64},
+    {"a drive", {"/work/C:GAME.DSK"}, "C:GAME.DSK", 68},
+    {"a device word", {"/work/PIPE:x y z"}, "PIPE:x y z", 68},
+};
+
+class LongName : public ::testing::TestWithParam<LongNameCase> {};
+
+TEST_P(LongName, ConvertsByTheAliasOrFailsAsBefore) {
+  const LongNameCase& c = GetParam();
+  FakeHost host;
+  for (std::size_t i = 0; i < c.files.size(); ++i)
+    host.files.add_file(c.files[i], patterned_dsk_image(737281 - i));
+  const std::vector<std::string> before = host.files.paths();
+
+  EXPECT_EQ(host.run(c.typed), c.exit_status);
+
+  std::vector<std::string> expected = before;
+  if (c.exit_status == 0) {
+    EXPECT_EQ(host.console.output, CONVERSION_BYTES);
+    ASSERT_TRUE(host.files.exists(c.raw_image));
+    EXPECT_EQ(host.files.file(c.raw_image).data, disk_of(host.files.file(c.read).data));
+    expected.push_back(c.raw_image);
+    std::sort(expected.begin(), expected.end());
+  }
+  EXPECT_EQ(host.files.paths(), expected);
+  for (std::size_t i = 0; i < c.files.size(); ++i)
+    EXPECT_EQ(host.files.file(c.files[i]).data, patterned_dsk_image(737281 - i)) << c.files[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, LongName, ::testing::ValuesIn(LONG_NAME_CASES), ByWhat());
+
+// MONKEY~1.720 finds the existing "Monkey Island.720" only as its alias:
+// the output open refuses it, and neither file changes.
+TEST(LongNames, TheRawImageIsNeverReachedThroughAnotherEntrysAlias) {
+  FakeHost host;
+  host.files.add_file("/work/Monkey Island.dsk", patterned_dsk_image());
+  host.files.add_file("/work/Monkey Island.720", bytes_of("an older raw image"));
+  EXPECT_EQ(host.run("Monkey Island.dsk"), 75);
+  EXPECT_EQ(host.console.output, failure_output(UNDOCUMENTED));
+  EXPECT_EQ(host.files.file("/work/Monkey Island.720").data, bytes_of("an older raw image"));
+  EXPECT_EQ(host.files.paths(),
+            (std::vector<std::string>{"/work/Monkey Island.720", "/work/Monkey Island.dsk"}));
+  EXPECT_EQ(host.files.calls(Operation::create), 0);
+}
+
+// Each directory that needs it is read once in the run: the walk, the
+// existence check, the record open and the output open share it.
+TEST(LongNames, EachDirectoryIsReadOnce) {
+  FakeHost host;
+  host.files.add_file("/work/Downloads/Monkey Island.dsk", patterned_dsk_image());
+  for (int i = 0; i < 50; ++i)
+    host.files.add_file("/work/Downloads/Other file " + std::to_string(i));
+  EXPECT_EQ(host.run("Downloads/Monkey Island.dsk"), 0);
+  EXPECT_TRUE(host.files.exists("/work/Downloads/MONKEY~1.720"));
+  EXPECT_EQ(host.files.listings_read,
+            (std::map<std::string, int>{{"/work", 1}, {"/work/Downloads", 1}}));
+}
+
+// A name that exists as typed reads no directory, also among long names.
+TEST(LongNames, ADosNameSpeltAsOnTheDiskReadsNoDirectory) {
+  FakeHost host;
+  host.files.add_file("/work/GAMES/GAME.DSK", patterned_dsk_image());
+  host.files.add_file("/work/GAMES/GAME.720", bytes_of("older"));
+  host.files.add_file("/work/GAMES/Monkey Island.dsk");
+  host.files.add_file("/work/Long Names/x");
+  EXPECT_EQ(host.run("/work/GAMES/GAME.DSK"), 0);
+  EXPECT_EQ(host.files.listings_read, (std::map<std::string, int>{}));
+}
+
+// In a directory that cannot be listed no alias can be told: the long name
+// is kept, and the rules refuse it.
+TEST(LongNames, NoAliasInADirectoryThatCannotBeListed) {
+  FakeHost host;
+  host.files.add_file("/work/Monkey Island.dsk", patterned_dsk_image());
+  host.files.unlisted.insert("/work");
+  EXPECT_EQ(host.run("Monkey Island.dsk"), 64);
+  EXPECT_EQ(host.console.output, failure_output(BAD_NAME));
+}
+
+// A file system that keeps short names of its own (Windows): a long name
+// takes the short name it keeps, which the file system itself resolves.
+// Where it keeps none, or one that is no DOS name in UTF-8 bytes, the
+// tool's own alias, which the tool's lookups resolve.
+TEST(LongNames, AFileSystemsOwnShortNamesComeFirst) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> short_names;
+    std::string typed;
+    std::string raw_image;
+  } const cases[] = {
+      {"short names kept",
+       {{"/work/Monkey Island.dsk", "MONK~TIW.DSK"}},
+       "Monkey Island.dsk",
+       "/work/MONK~TIW.720"},
+      {"none kept", {}, "Monkey Island.dsk", "/work/MONKEY~1.720"},
+      {"one that is no DOS name in UTF-8 bytes",
+       {{"/work/Monkey Island.dsk", "MONKEY\xC3\x9C~1.DSK"}},
+       "Monkey Island.dsk",
+       "/work/MONKEY~1.720"},
+      {"a typed short name",
+       {{"/work/Monkey Island.dsk", "MONK~TIW.DSK"}},
+       "monk~tiw.dsk",
+       "/work/monk~tiw.720"},
+      {"a typed alias of the tool's own", {}, "MONKEY~1.DSK", "/work/MONKEY~1.720"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost host;
+    host.files.matches_like_windows = true;
+    host.files.short_names = c.short_names;
+    host.files.add_file("/work/Monkey Island.dsk", patterned_dsk_image());
+    EXPECT_EQ(host.run(c.typed), 0);
+    ASSERT_TRUE(host.files.exists(c.raw_image));
+    EXPECT_EQ(host.files.file(c.raw_image).data, disk_of(patterned_dsk_image()));
+  }
+}
+
+// The raw image is never another file's short name, on a file system that
+// resolves them itself: the long name it reaches is not the one typed.
+TEST(LongNames, TheRawImageIsNeverAFileSystemsShortNameOfAnotherFile) {
+  FakeHost host;
+  host.files.matches_like_windows = true;
+  host.files.add_file("/work/Monkey Island.dsk", patterned_dsk_image());
+  host.files.add_file("/work/Monkey Island.720", bytes_of("an older raw image"));
+  host.files.short_names = {{"/work/Monkey Island.dsk", "MONKEY~1.DSK"},
+                            {"/work/Monkey Island.720", "MONKEY~1.720"}};
+  EXPECT_EQ(host.run("Monkey Island.dsk"), 75);
+  EXPECT_EQ(host.files.file("/work/Monkey Island.720").data, bytes_of("an older raw image"));
+  EXPECT_EQ(host.files.paths().size(), 2u);
+}
+
+}  // namespace
+}  // namespace vortalix::testing
