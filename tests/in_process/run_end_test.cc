@@ -81,12 +81,7 @@ TEST(RunEnd, AStopSignalEndsTheRunWithoutAMessageAndKeepsWhatWasRead) {
   const auto image = patterned_dsk_image();
   host.files.add_file("/work/GAME.DSK", image);
   // The stop comes with the fifth record, which was read all the same.
-  int reads = 0;
-  host.files.fault_for = [&](Operation operation, const std::string&) {
-    if (operation != Operation::read || ++reads != 5) return Fault::none;
-    host.session.stop = 15;
-    return Fault::stop_requested;
-  };
+  host.stop_at(Operation::read, "/work/GAME.DSK", 5, 15);
   EXPECT_EQ(host.run("GAME.DSK"), 128 + 15);
   EXPECT_EQ(host.console.output,
             BANNER_BYTES + PROGRESS_BYTES.substr(0, PROGRESS_BYTES.find(" 16")));
@@ -159,12 +154,7 @@ TEST(RunEnd, AHangUpEndsWith129AndTheRecordsReadWrittenOut) {
   FakeHost host;
   const auto image = patterned_dsk_image();
   host.files.add_file("/work/GAME.DSK", image);
-  int reads = 0;
-  host.files.fault_for = [&](Operation operation, const std::string&) {
-    if (operation != Operation::read || ++reads != 5) return Fault::none;
-    host.session.stop = 1;
-    return Fault::stop_requested;
-  };
+  host.stop_at(Operation::read, "/work/GAME.DSK", 5, 1);
   EXPECT_EQ(host.run("GAME.DSK"), 129);
   EXPECT_EQ(host.console.output,
             BANNER_BYTES + PROGRESS_BYTES.substr(0, PROGRESS_BYTES.find(" 16")));
