@@ -41,7 +41,7 @@ for name in .dsk 'Monkey Island (1990).dsk' a.b.dsk ga+me.dsk setup.dsk verylong
             verylongname2.dsk .img a.b.img ga+me.img setup.disk verylongname1.img; do
   disk=$((disk + 1))
   cp -- "$sample" "$work/long/$name"
-  printf "\\x$(printf %02x "$disk")" | dd of="$work/long/$name" bs=1 seek=1 conv=notrunc status=none
+  printf '%b' "\\x$(printf %02x "$disk")" | dd of="$work/long/$name" bs=1 seek=1 conv=notrunc status=none
   cp -- "$work/long/$name" "$work/pristine/$name"
 done
 

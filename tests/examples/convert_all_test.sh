@@ -99,7 +99,8 @@ for image in images/Demo.Dsk images/game.dsk images/GAME.DSK 'images/long?name.d
   cmp -- "$image" "$sample" || fail "$image was changed"
 done
 [[ $(cat images/notes.txt) == 'not a disk' ]] || fail "images/notes.txt was changed"
-(( $(ls long | wc -l) == 12 )) || fail "long holds other files than the images and their raw images: $(ls long)"
+entries=(long/*)
+(( ${#entries[@]} == 12 )) || fail "long holds other files than its six images and their raw images: ${entries[*]}"
 
 # A second run replaces the raw images of the first one and says so.
 status=0
