@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs the batch command vortalix-convert-all on directories that hold
 # mixed-case names, a name the rules refuse (a "?" in it), a directory named
-# like an image, a pair that collides by case
-# and three names that collide once cut to eight characters, a raw image from an
-# earlier run and an image in a subdirectory, and compares its whole report
-# and the files it leaves.
+# like an image, a pair and a triple of DOS names that collide by case (one
+# with a leading blank, which the tool skips), long names that the tool reads
+# through their aliases (three that share their first eight characters, case
+# twins, one whose raw image an earlier run left in lower case), a raw image
+# from an earlier run and an image in a subdirectory, and compares its whole
+# report and the files it leaves.
 #
 # Usage: convert_all_test.sh VORTALIX-BINARY SOURCE-DIRECTORY [COMMAND]
 # COMMAND is the batch command to run, by default the source tree's
@@ -42,26 +44,36 @@ convert_all() {
 }
 
 cd "$work"
-mkdir images more more/sub images/X.DSK long
+mkdir images more more/sub images/X.DSK long twins
 for name in images/Demo.Dsk images/game.dsk images/GAME.DSK 'images/long?name.dsk' \
-            images/old.dsk more/disk1.DSK more/sub/deep.dsk long/verylongname1.dsk \
-            long/verylongname2.dsk long/verylongname3.dsk; do
+            images/longfilename.dsk images/old.dsk more/disk1.DSK more/sub/deep.dsk \
+            long/verylongname1.dsk long/verylongname2.dsk long/verylongname3.dsk \
+            'long/Monkey Island (1990).dsk' long/ga+me.dsk long/GA+ME.DSK \
+            'twins/ Disk.dsk' twins/DISK.DSK twins/disk.dsk; do
   cp -- "$sample" "$name"
 done
 echo 'not a disk' >images/notes.txt
 echo 'an earlier raw image' >images/OLD.720
+echo 'an earlier raw image' >long/monkey~1.720
 
 status=0
-report=$(convert_all images more/ long) || status=$?
+report=$(convert_all images more/ long twins) || status=$?
 
 expected='images/Demo.Dsk -> images/Demo.720
 images/GAME.DSK and images/game.dsk: not converted, both would write GAME.720
 images/X.DSK: failed, error 75
 images/long?name.dsk: failed, error 64
+images/longfilename.dsk -> images/LONGFI~1.720
 images/old.dsk -> images/OLD.720, replacing the raw image of an earlier run
 more/disk1.DSK -> more/disk1.720
-long/verylongname1.dsk, long/verylongname2.dsk and long/verylongname3.dsk: not converted, all would write VERYLONG.720
-3 converted, 2 failed, 5 not converted'
+long/GA+ME.DSK -> long/GA_ME~1.720
+long/Monkey Island (1990).dsk -> long/monkey~1.720, replacing the raw image of an earlier run
+long/ga+me.dsk -> long/GA_ME~2.720
+long/verylongname1.dsk -> long/VERYLO~1.720
+long/verylongname2.dsk -> long/VERYLO~2.720
+long/verylongname3.dsk -> long/VERYLO~3.720
+twins/ Disk.dsk, twins/DISK.DSK and twins/disk.dsk: not converted, all would write DISK.720
+10 converted, 2 failed, 5 not converted'
 
 if [[ $report != "$expected" ]]; then
   diff <(echo "$expected") <(echo "$report") >&2 || true
@@ -69,18 +81,26 @@ if [[ $report != "$expected" ]]; then
 fi
 (( status == 1 )) || fail "exit status $status, expected 1"
 
-for raw in images/Demo.720 images/OLD.720 more/disk1.720; do
+for raw in images/Demo.720 images/LONGFI~1.720 images/OLD.720 more/disk1.720 long/GA_ME~1.720 \
+           long/monkey~1.720 long/GA_ME~2.720 long/VERYLO~1.720 long/VERYLO~2.720 \
+           long/VERYLO~3.720; do
   cmp -- "$raw" "$raw_sample" || fail "$raw is not the sample's raw image"
 done
 for absent in images/GAME.720 images/game.720 images/longfile.720 images/X.720 more/sub/deep.720 \
-              long/verylong.720; do
+              long/verylong.720 long/VERYLONG.720 long/MONKEY~1.720 twins/DISK.720 \
+              'twins/ Disk.720' twins/Disk.720 twins/disk.720; do
   [[ ! -e $absent ]] || fail "$absent was written"
 done
 for image in images/Demo.Dsk images/game.dsk images/GAME.DSK 'images/long?name.dsk' \
-             images/old.dsk more/disk1.DSK more/sub/deep.dsk; do
+             images/longfilename.dsk images/old.dsk more/disk1.DSK more/sub/deep.dsk \
+             long/verylongname1.dsk long/verylongname2.dsk long/verylongname3.dsk \
+             'long/Monkey Island (1990).dsk' long/ga+me.dsk long/GA+ME.DSK \
+             'twins/ Disk.dsk' twins/DISK.DSK twins/disk.dsk; do
   cmp -- "$image" "$sample" || fail "$image was changed"
 done
 [[ $(cat images/notes.txt) == 'not a disk' ]] || fail "images/notes.txt was changed"
+entries=(long/*)
+(( ${#entries[@]} == 12 )) || fail "long holds other files than its six images and their raw images: ${entries[*]}"
 
 # A second run replaces the raw images of the first one and says so.
 status=0
@@ -90,7 +110,7 @@ report=$(convert_all more) || status=$?
 (( status == 0 )) || fail "second run: exit status $status, expected 0"
 # Images that are left alone make the run fail too.
 status=0
-convert_all long >/dev/null || status=$?
+convert_all twins >/dev/null || status=$?
 (( status == 1 )) || fail "a run that converts nothing: exit status $status, expected 1"
 # A call without directories is a wrong call: status 2 and the usage line
 # naming the command as it was called.
