@@ -10,8 +10,6 @@
 namespace vortalix {
 namespace {
 
-constexpr bool is_separator(char c) { return c == '/' || c == '\\'; }
-
 // The length of the root at the start of a host directory: "/", or "X:\"
 // on a host with drives.
 std::size_t root_length(const std::string& directory, const NamingRules& rules) {

@@ -11,8 +11,6 @@ namespace vortalix {
 
 namespace {
 
-constexpr bool is_separator(char c) { return c == '/' || c == '\\'; }
-
 // Left as the user typed it, so that the rules refuse it as they always did.
 bool is_never_aliased(std::string_view component) {
   for (const char c : component)
