@@ -12,22 +12,11 @@
 // Every run reads and writes files and images; these come with the runner.
 #include "e2e/files.h"
 #include "support/images.h"
+#include "support/temp_dir.h"
 
 namespace vortalix::e2e {
 
-// A fresh directory, removed with everything in it at the end of the test.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using vortalix::testing::TempDir;
 
 struct ToolResult {
   int exit_status = -1;  // -1 when the program did not exit normally

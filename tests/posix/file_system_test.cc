@@ -3,7 +3,6 @@
 #include "platform/posix/file_system.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +15,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace vortalix {
 namespace {
@@ -40,16 +41,6 @@ TEST(PosixFileSystem, ACharacterDeviceReadsBlockingOnceOpen) {
 // the spelling on disk: see the in-process runs.)
 class PosixFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "vortalix-regression-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
   void put(const std::string& name, const std::string& bytes) const {
     std::ofstream(directory_ + "/" + name, std::ios::binary) << bytes;
   }
@@ -60,7 +51,8 @@ class PosixFiles : public ::testing::Test {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(directory_),
                                                   std::filesystem::directory_iterator()));
   }
-  std::string directory_;
+  vortalix::testing::TempDir temporary_;
+  const std::string& directory_ = temporary_.path();
   PosixFileSystem files_;
 };
 

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <linux/input.h>
 #include <linux/kd.h>
-#include <stdlib.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +21,7 @@
 
 #include "failure/alert_tone.h"
 #include "platform/posix/tone.h"
+#include "support/temp_dir.h"
 
 namespace vortalix {
 namespace {
@@ -273,17 +273,10 @@ TEST(LinuxSpeaker, SoundsTheAlertNoteThroughTheToneGenerator) {
 class HostSpeakerDevices : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "vortalix-speaker-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
     for (const char* name : {"event0", "event1", "event2"}) std::ofstream(directory_ + "/" + name);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-  std::string directory_;
+  vortalix::testing::TempDir temporary_;
+  const std::string& directory_ = temporary_.path();
 };
 
 struct Listing {
