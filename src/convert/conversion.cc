@@ -43,13 +43,13 @@ void append_copy(Run& run, std::size_t offset, std::size_t length) {
 
 }  // namespace
 
-void convert_image(Run& run, std::string_view input_name, std::string_view output_name) {
+void convert_image(Run& run, std::string_view input_name, const OutputName& output_name) {
   constexpr PieceLayout layout = piece_layout();
 
   open_file(run, FileRole::existence_check, input_name);
   close_all_files(run);
   open_file(run, FileRole::dsk_image, input_name);
-  open_file(run, FileRole::raw_image, output_name);
+  open_output_file(run, output_name);
 
   read_record(run, 1);
   append_copy(run, layout.header_length, layout.first_piece_length);

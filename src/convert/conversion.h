@@ -3,12 +3,14 @@
 
 #include <string_view>
 
+#include "convert/file_open.h"
+
 namespace vortalix {
 
 struct Run;
 
 // Comes back only when every piece is written and every file is closed; a
 // failure ends the run instead.
-void convert_image(Run& run, std::string_view input_name, std::string_view output_name);
+void convert_image(Run& run, std::string_view input_name, const OutputName& output_name);
 
 }  // namespace vortalix

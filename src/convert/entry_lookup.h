@@ -1,9 +1,11 @@
-// Finding the entry a name stands for, one component at a time: the entry
-// spelt exactly so first, then the first entry equal to it ignoring ASCII
-// case (in byte order), then the entry whose short alias it is. The host
-// finds exact spellings (and, where its file system knows them, its own
-// short names) without reading the directory; a directory is read only for
-// a name it does not find so, and once per run.
+// Finding the entry a name stands for, one component at a time: an entry
+// that the walk of the typed tail found under that name first; then the
+// entry spelt exactly so (or what the host itself matches: another case, a
+// short name of its own); then the first entry equal to it ignoring ASCII
+// case (in byte order); then the entry whose short alias it is. The host
+// finds exact spellings without reading the directory; a directory is read
+// only for a name it does not find so, or one with a "~" that may be a short
+// name of the host's own, and once per run.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,11 @@ struct FoundEntry {
 
 FoundEntry look_up_entry(Run& run, const HostPath& directory, std::string_view name);
 
+// The entry of the name itself: spelt exactly so, then ignoring case. An
+// alias is never taken; a short name of the host's own that stands for
+// another entry is found as that entry's alias.
+FoundEntry look_up_own_name(Run& run, const HostPath& directory, std::string_view name);
+
 // The alias of an entry of the directory: the short name the file system
 // keeps for it when that is a DOS name, else the alias of the tool's own
 // rule; empty when it has none (a DOS name needs none, and a directory
@@ -44,6 +51,7 @@ struct ResolvedPath {
   FoundBy last = FoundBy::nothing;
 };
 
-ResolvedPath resolve_path(Run& run, const HostPath& path);
+// With own_name_last, the last component is looked up by look_up_own_name.
+ResolvedPath resolve_path(Run& run, const HostPath& path, bool own_name_last = false);
 
 }  // namespace vortalix

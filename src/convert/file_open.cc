@@ -1,11 +1,14 @@
 #include "convert/file_open.h"
 
+#include <algorithm>
+
 #include "convert/entry_lookup.h"
 #include "convert/file_name.h"
 #include "convert/output_block.h"
 #include "convert/reserved_device.h"
 #include "failure/failure_dispatch.h"
 #include "failure/fault_numbers.h"
+#include "platform/ascii.h"
 #include "run/run.h"
 #include "run/size_constants.h"
 
@@ -147,9 +150,36 @@ void open_device(Run& run, FileRole role, DeviceWord word) {
   take_buffer(run, add_to_run(run, std::move(file)));
 }
 
-}  // namespace
+// The raw image named after its image's entry: the rules have read the
+// name made from the tail; the file name made from the entry stands in for
+// its file name.
+void name_after_entry(Run& run, NormalisedName& name, std::string_view file_name) {
+  if (file_name.size() > run.platform.files.naming().longest_entry_name)
+    raise_failure(run, error::bad_file_name);
+  if (name.path.components.empty()) return;
+  name.path.components.back().assign(file_name);
+  const std::size_t separator = name.name.rfind(run.platform.files.naming().separator);
+  name.name.replace(separator == std::string::npos ? 0 : separator + 1, std::string::npos,
+                    file_name);
+}
 
-void open_file(Run& run, FileRole role, std::string_view typed_name) {
+// The same entry as the DSK image's: in the same directory, and the same
+// name ignoring case.
+bool is_dsk_image_entry(const Run& run, const HostPath& entry) {
+  const OpenFile* image = run.files.find(FileRole::dsk_image);
+  if (image == nullptr || image->device || image->entry.components.empty() ||
+      entry.components.empty())
+    return false;
+  const HostPath& image_entry = image->entry;
+  return image_entry.start == entry.start && image_entry.levels_up == entry.levels_up &&
+         image_entry.components.size() == entry.components.size() &&
+         std::equal(image_entry.components.begin(), image_entry.components.end() - 1,
+                    entry.components.begin()) &&
+         equal_ignoring_ascii_case(image_entry.components.back(), entry.components.back());
+}
+
+void open_named_file(Run& run, FileRole role, std::string_view typed_name,
+                     std::string_view file_name_of_entry) {
   work_on(run, role == FileRole::raw_image ? Subject::raw_image : Subject::input);
   if (typed_name.empty()) raise_failure(run, error::bad_file_name_or_number);
   if (auto word = reserved_device(typed_name)) return open_device(run, role, *word);
@@ -159,6 +189,8 @@ void open_file(Run& run, FileRole role, std::string_view typed_name) {
                       [&files](char drive) { return files.current_directory(drive); }};
   NameOutcome name = normalise_name(typed_name, host);
   if (name.error != error::none) raise_failure(run, name.error);
+  const bool named_after_entry = !file_name_of_entry.empty();
+  if (named_after_entry) name_after_entry(run, name.normalised, file_name_of_entry);
 
   OpenFile file;
   file.role = role;
@@ -172,17 +204,20 @@ void open_file(Run& run, FileRole role, std::string_view typed_name) {
   }
 
   // Each component spelt as the entry it names; a raw image that has to be
-  // created takes the spelling typed.
-  const ResolvedPath found = resolve_path(run, name.normalised.path);
+  // created takes the spelling typed, or made.
+  const ResolvedPath found = resolve_path(run, name.normalised.path, named_after_entry);
   if (role == FileRole::raw_image && found.last != FoundBy::nothing &&
       !found.path.components.empty())
     run.summary.raw_file_name = found.path.components.back();
+  if (role == FileRole::raw_image && is_dsk_image_entry(run, found.path))
+    raise_failure(run, error::file_already_open);
   // Never another entry reached by its alias: a conversion overwrites no
   // file that the user did not name.
   if (role == FileRole::raw_image && found.last == FoundBy::alias)
     raise_failure(run, error::path_file_access_error);
   const Handle handle = open_in_file_system(run, role, found.path);
   file.handle = handle;
+  file.entry = found.path;
   file.identity = files.identity(handle);
   // Closed before anything is written or cut: the input stays as it was.
   if (role == FileRole::raw_image && is_open_dsk_image(run, file.identity))
@@ -197,6 +232,16 @@ void open_file(Run& run, FileRole role, std::string_view typed_name) {
   if (role == FileRole::raw_image) run.summary.raw_image_opened = true;
   take_buffer(run, opened);
   if (!keyboard) switch_device_to_raw(run, opened);
+}
+
+}  // namespace
+
+void open_file(Run& run, FileRole role, std::string_view typed_name) {
+  open_named_file(run, role, typed_name, {});
+}
+
+void open_output_file(Run& run, const OutputName& name) {
+  open_named_file(run, FileRole::raw_image, name.tail, name.file_name_of_entry);
 }
 
 }  // namespace vortalix

@@ -1,5 +1,7 @@
 #include "driver/dos_form.h"
 
+#include <optional>
+
 #include "convert/entry_lookup.h"
 #include "convert/file_name.h"
 #include "convert/reserved_device.h"
@@ -59,64 +61,79 @@ bool climb_out(HostPath& directory, const NamingRules& rules) {
   return true;
 }
 
+std::size_t end_of_component(std::string_view typed, std::size_t at) {
+  while (at < typed.size() && !is_separator(typed[at])) ++at;
+  return at;
+}
+
+struct ComponentInDosForm {
+  std::string put_in;  // what the rules read
+  std::string entry;   // the entry it names, as spelt on the disk
+  bool through_alias = false;
+};
+
+// One component of the walk, and the directory it leads to; none where the
+// walk stops, and everything from there on is kept as typed.
+std::optional<ComponentInDosForm> component_in_dos_form(Run& run, HostPath& directory,
+                                                        std::string_view component,
+                                                        TailInDosForm& form) {
+  const std::string as_typed(component);
+  if (component == "..") {
+    if (!climb_out(directory, run.platform.files.naming())) return std::nullopt;
+    return ComponentInDosForm{as_typed, as_typed};
+  }
+  if (component.empty() || component == ".") return ComponentInDosForm{as_typed, as_typed};
+  if (is_never_aliased(component)) return std::nullopt;
+
+  FoundEntry found = look_up_entry(run, directory, component);
+  if (found.by == FoundBy::nothing) {
+    form.missing_long_name = !is_dos_name(component);
+    return std::nullopt;
+  }
+  std::string put_in = as_typed;
+  if (!is_dos_name(component)) {
+    put_in = alias_of_entry(run, directory, found.name);
+    // No alias to be had (a directory that cannot be listed): as typed.
+    if (put_in.empty()) return std::nullopt;
+  }
+  const bool through_alias = found.by == FoundBy::alias || put_in != as_typed;
+  run.walked.push_back({directory, put_in, found.name, through_alias});
+  directory.components.push_back(found.name);
+  return ComponentInDosForm{std::move(put_in), std::move(found.name), through_alias};
+}
+
 }  // namespace
 
 TailInDosForm dos_form_of_tail(Run& run, std::string_view typed) {
   TailInDosForm form;
   form.text.assign(typed);
   form.host_name.assign(typed);
-  FileSystem& files = run.platform.files;
   HostPath directory;
   std::size_t prefix = 0;
-  if (typed.empty() || !start_of_walk(files, typed, directory, prefix)) return form;
-  const NamingRules rules = files.naming();
+  if (typed.empty() || !start_of_walk(run.platform.files, typed, directory, prefix)) return form;
 
-  std::string text(typed.substr(0, prefix));
-  std::string host_name = text;
-  std::size_t at = prefix;
-  // Every component up to the one the walk stops at; what follows it is
-  // kept as typed.
-  while (at <= typed.size()) {
-    std::size_t end = at;
-    while (end < typed.size() && !is_separator(typed[end])) ++end;
-    const std::string_view component = typed.substr(at, end - at);
-    std::string shown(component);
-    std::string on_disk(component);
-    bool walking = true;
-    if (component == "..") {
-      walking = climb_out(directory, rules);
-    } else if (!component.empty() && component != ".") {
-      walking = !is_never_aliased(component);
-      FoundEntry found;
-      if (walking) found = look_up_entry(run, directory, component);
-      walking = walking && found.by != FoundBy::nothing;
-      if (walking && !is_dos_name(component)) {
-        shown = alias_of_entry(run, directory, found.name);
-        // No alias to be had (a directory that cannot be listed): as typed.
-        walking = !shown.empty();
-      }
-      if (walking) {
-        form.through_alias = form.through_alias || found.by == FoundBy::alias ||
-                             shown != std::string_view(component);
-        on_disk = found.name;
-        directory.components.push_back(std::move(found.name));
-      }
+  form.text.assign(typed.substr(0, prefix));
+  form.host_name = form.text;
+  for (std::size_t at = prefix;;) {
+    const std::size_t end = end_of_component(typed, at);
+    const std::optional<ComponentInDosForm> walked =
+        component_in_dos_form(run, directory, typed.substr(at, end - at), form);
+    if (!walked) {
+      form.text += typed.substr(at);
+      form.host_name += typed.substr(at);
+      return form;
     }
-    if (!walking) {
-      text += typed.substr(at);
-      host_name += typed.substr(at);
-      break;
+    form.text += walked->put_in;
+    form.host_name += walked->entry;
+    form.through_alias = form.through_alias || walked->through_alias;
+    if (end == typed.size()) {
+      if (walked->through_alias) form.image_entry = walked->entry;
+      return form;
     }
-    text += shown;
-    host_name += on_disk;
-    if (end == typed.size()) break;
-    text += typed[end];
-    host_name += typed[end];
+    form.text += typed[end];
+    form.host_name += typed[end];
     at = end + 1;
   }
-  form.text = std::move(text);
-  form.host_name = std::move(host_name);
-  return form;
 }
 
 }  // namespace vortalix

@@ -18,6 +18,14 @@ struct TailInDosForm {
   std::string host_name;
   // A component was replaced by its alias, or named its entry by an alias.
   bool through_alias = false;
+  // The entry of the file name, where the file name reached it through an
+  // alias (or a short name of the host's own): the raw image is named after
+  // it. Empty where the file name found its entry by its own name, or
+  // nothing.
+  std::string image_entry;
+  // The walk stopped at a component that is not a DOS name and names
+  // nothing.
+  bool missing_long_name = false;
 };
 
 // Walks the typed tail (leading blanks skipped, ended before a CR or NUL)
@@ -29,7 +37,8 @@ struct TailInDosForm {
 // character, a device word, or in a directory that cannot be listed),
 // everything is kept as typed, and the rules meet it as before. On a host
 // with drives a drive letter is no component, and a UNC or "\\?\" name is
-// taken as typed.
+// taken as typed. Each entry found is kept in the run's walked names, for
+// the opens.
 TailInDosForm dos_form_of_tail(Run& run, std::string_view typed);
 
 }  // namespace vortalix

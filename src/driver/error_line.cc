@@ -135,13 +135,7 @@ std::string_view error_line(const Run& run, int stop_signal, char* room, std::si
     line.add(")");
     return line.text();
   }
-  if (!summary.through_alias) return {};
-  line.add_name(summary.host_name);
-  line.add(" read as ");
-  line.add_name(summary.read_as);
-  line.add("; wrote ");
-  add_raw_image(line, summary, true);
-  return line.text();
+  return {};
 }
 
 void tell_on_standard_error(Run& run) {

@@ -22,4 +22,12 @@ std::string output_name(std::string_view tail) {
   return base_name(tail) + std::string(OUTPUT_EXTENSION);
 }
 
+std::string output_name_of_entry(std::string_view entry) {
+  const std::size_t last_dot = entry.rfind('.');
+  std::string name(last_dot == std::string_view::npos || last_dot == 0 ? entry
+                                                                       : entry.substr(0, last_dot));
+  name += OUTPUT_EXTENSION;
+  return name;
+}
+
 }  // namespace vortalix

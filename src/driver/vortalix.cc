@@ -54,22 +54,28 @@ void strings_out_of_memory() { raise_failure(*run_of_strings, error::out_of_stri
   }
 
   // Long names reach the rules by their aliases, once, before the rules
-  // read the tail; the raw image's name is made from what they read.
+  // read the tail; the raw image's name is made from what they read, or
+  // from the image's own entry where its file name is an alias.
   RunSummary& summary = run.summary;
   summary.typed_tail = tail.typed;
   TailInDosForm dos_form = dos_form_of_tail(run, tail.typed);
   const CommandTail read = read_command_tail(dos_form.text + '\r');
   // Looked up and created in the spelling typed; the rules upper-case it.
   const std::string raw_image_name = output_name(read.typed);
+  const std::string raw_file_name_of_entry =
+      dos_form.image_entry.empty() ? std::string() : output_name_of_entry(dos_form.image_entry);
   const bool drives = run.platform.files.naming().drives;
   summary.typed_directory = tail.typed.substr(0, file_part_start(tail.typed, drives));
   summary.host_directory =
       dos_form.host_name.substr(0, file_part_start(dos_form.host_name, drives));
-  summary.raw_file_name = raw_image_name.substr(file_part_start(read.typed, drives));
+  summary.raw_file_name = raw_file_name_of_entry.empty()
+                              ? raw_image_name.substr(file_part_start(read.typed, drives))
+                              : raw_file_name_of_entry;
   summary.host_name = std::move(dos_form.host_name);
   summary.read_as = std::move(dos_form.text);
   summary.through_alias = dos_form.through_alias;
-  convert_image(run, read.typed, raw_image_name);
+  summary.missing_long_name = dos_form.missing_long_name;
+  convert_image(run, read.typed, {raw_image_name, raw_file_name_of_entry});
 
   run.console.write_line("");
   run.console.write_line(DONE_LINE);

@@ -57,10 +57,13 @@ struct FileIdentity {
 };
 
 // What the name rules need to know of the host's names: whether a name may
-// start with a drive ("C:"), and the separator of a normalised name.
+// start with a drive ("C:"), the separator of a normalised name, and how
+// long an entry's name may be.
 struct NamingRules {
   bool drives = false;
   char separator = '/';
+  // The longest entry name the host takes, in bytes.
+  std::size_t longest_entry_name = 255;
 };
 
 // A name as the file system is to reach it: a directory to start from,
@@ -116,6 +119,12 @@ class FileSystem {
   // directory (an 8.3 name of Windows); none where it keeps none.
   [[nodiscard]] virtual std::optional<std::string> short_name(const HostPath& directory,
                                                               std::string_view entry) = 0;
+  // The file that the name finds in the directory (a link itself, not its
+  // target), for telling which entry of the listing a name that the host
+  // answers stands for. None where the host cannot tell, or has no need to:
+  // its find_entry names the entry a short name stands for.
+  [[nodiscard]] virtual std::optional<FileIdentity> entry_identity(const HostPath& directory,
+                                                                   std::string_view name) = 0;
   // Opens an existing file; never creates one. The components are spelt as
   // on the disk.
   [[nodiscard]] virtual Opened open(const HostPath& path, Access access) = 0;

@@ -23,6 +23,8 @@ struct OpenFile {
   Handle handle = -1;
   std::optional<DeviceWord> device;
   std::string normalised_name;  // empty for a device word
+  // The entry it was opened by: each component as spelt on the disk.
+  HostPath entry;
   std::optional<FileIdentity> identity;
   // Read without positioning; written a byte at a time, never cut.
   bool character_device = false;

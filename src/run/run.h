@@ -8,6 +8,7 @@
 #include "run/failure_state.h"
 #include "run/open_files.h"
 #include "run/run_summary.h"
+#include "run/walked_names.h"
 
 namespace vortalix {
 
@@ -29,6 +30,7 @@ struct Run {
   FailureState failure;
   OpenFiles files;
   DirectoryListings listings;
+  WalkedNames walked;
   RunSummary summary;
   const RunConclusion conclude;
 };

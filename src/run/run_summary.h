@@ -20,6 +20,8 @@ struct RunSummary {
   // The tail that the rules read, aliases in.
   std::string read_as;
   bool through_alias = false;
+  // The walk stopped at a component that is not a DOS name and names nothing.
+  bool missing_long_name = false;
   // The directory part (up to the last separator, or a drive) of the typed
   // tail, and of the input as the host spells it: the raw image's.
   std::string typed_directory;

@@ -436,8 +436,9 @@ TEST(Names, AWorkingDirectoryLongerThanTheLimitWorks) {
   EXPECT_TRUE(same_bytes(read_file(deep + "/GAME.720"), disk_of(image)));
 }
 
-// Long names on the real file system: what the run reads and the raw image
-// it writes, by the alias of each component that is not a DOS name.
+// Long names on the real file system: the run reads the image through the
+// alias of each component that is not a DOS name, and names the raw image
+// after the image's own entry.
 // As Ending, by views of the texts: a table of them is static, and GCC 12
 // takes the copies of its strings for reads of uninitialised memory.
 struct LongEnding {
@@ -460,108 +461,102 @@ struct LongNameCase {
   OnWindows<std::string> raw_image_on_windows = {};
 };
 
-// Wine makes its short names by a hash of the long name: its raw image is
-// some DOS name in the directory that the POSIX column names.
-const std::string WINE_SHORT_NAME = "the file system's short name";
-
-bool is_dos_raw_image_name(const std::string& name) {
-  const std::size_t dot = name.find('.');
-  return dot >= 1 && dot <= 8 && name.substr(dot) == ".720" &&
-         name.find_first_of("\"+,:;<=>[]|*? ") == std::string::npos;
-}
-
 void PrintTo(const LongNameCase& c, std::ostream* os) { *os << c.what; }
 
 const LongNameCase LONG_NAME_CASES[] = {
     {"a long directory",
-     "vortalix: Downloads/game.dsk read as DOWNLO~1/game.dsk; wrote Downloads/game.720",
+     "",
      {"Downloads/game.dsk"},
      {"Downloads/game.dsk"},
      LongEnding{0, ""},
      "Downloads/game.720",
      "Downloads/game.dsk"},
     {"a long file name",
-     "vortalix: Monkey Island (1990).dsk read as MONKEY~1.DSK; wrote MONKEY~1.720",
+     "",
      {"Monkey Island (1990).dsk"},
      {"Monkey Island (1990).dsk"},
      LongEnding{0, ""},
-     "MONKEY~1.720",
-     "Monkey Island (1990).dsk",
-     WINE_SHORT_NAME},
+     "Monkey Island (1990).720",
+     "Monkey Island (1990).dsk"},
+    {"a long file name typed in another case",
+     "",
+     {"Monkey Island (1990).dsk"},
+     {"MONKEY ISLAND (1990).DSK"},
+     LongEnding{0, ""},
+     "Monkey Island (1990).720",
+     "Monkey Island (1990).dsk"},
     {"a long file name typed without quotes",
-     "vortalix: Monkey Island (1990).dsk read as MONKEY~1.DSK; wrote MONKEY~1.720",
+     "",
      {"Monkey Island (1990).dsk"},
      {"Monkey", "Island", "(1990).dsk"},
      LongEnding{0, ""},
-     "MONKEY~1.720",
-     "Monkey Island (1990).dsk",
-     WINE_SHORT_NAME},
+     "Monkey Island (1990).720",
+     "Monkey Island (1990).dsk"},
     {"the first of two long names that share a base",
-     "vortalix: Monkey Business.dsk read as MONKEY~1.DSK; wrote MONKEY~1.720",
+     "",
      {"Monkey Island.dsk", "Monkey Business.dsk"},
      {"Monkey Business.dsk"},
      LongEnding{0, ""},
-     "MONKEY~1.720",
-     "Monkey Business.dsk",
-     WINE_SHORT_NAME},
+     "Monkey Business.720",
+     "Monkey Business.dsk"},
     {"the second of two long names that share a base",
-     "vortalix: Monkey Island.dsk read as MONKEY~2.DSK; wrote MONKEY~2.720",
+     "",
      {"Monkey Island.dsk", "Monkey Business.dsk"},
      {"Monkey Island.dsk"},
      LongEnding{0, ""},
-     "MONKEY~2.720",
-     "Monkey Island.dsk",
-     WINE_SHORT_NAME},
+     "Monkey Island.720",
+     "Monkey Island.dsk"},
     {"a typed alias",
-     "vortalix: Downloads/Monkey Island.dsk read as DOWNLO~1/MONKEY~1.DSK; wrote "
-     "Downloads/MONKEY~1.720",
+     "",
      {"Downloads/Monkey Island.dsk"},
      {"DOWNLO~1/MONKEY~1.DSK"},
      LongEnding{0, ""},
-     "Downloads/MONKEY~1.720",
+     "Downloads/Monkey Island.720",
      "Downloads/Monkey Island.dsk",
      NotUnderWine{"Wine's short names are hashes, not the ~1 of the tool's rule"}},
     {"an absolute name through several long directories",
-     "vortalix: {dir}/My Games/Old Disks/Monkey Island.dsk read as {any}/My "
-     "Games/OLDDIS~1/MONKEY~1.DSK; wrote {dir}/My Games/Old Disks/MONKEY~1.720",
+     "",
      {"My Games/Old Disks/Monkey Island.dsk"},
      {"{dir}/My Games/Old Disks/Monkey Island.dsk"},
      LongEnding{0, ""},
-     "My Games/Old Disks/MONKEY~1.720",
+     "My Games/Old Disks/Monkey Island.720",
      "My Games/Old Disks/Monkey Island.dsk",
      NotUnderWine{"a POSIX path reaches vortalix.exe as a name on the current drive"}},
     {"a hidden name",
-     "vortalix: .hidden.dsk read as HIDDEN~1.DSK; wrote HIDDEN~1.720",
+     "",
      {".hidden.dsk"},
      {".hidden.dsk"},
      LongEnding{0, ""},
-     "HIDDEN~1.720",
-     ".hidden.dsk",
-     WINE_SHORT_NAME},
+     ".hidden.720",
+     ".hidden.dsk"},
+    {"a name whose only dot starts it",
+     "",
+     {".dsk"},
+     {".dsk"},
+     LongEnding{0, ""},
+     ".dsk.720",
+     ".dsk"},
     {"dots inside",
-     "vortalix: my.game.dsk read as MYGAME~1.DSK; wrote MYGAME~1.720",
+     "",
      {"my.game.dsk"},
      {"my.game.dsk"},
      LongEnding{0, ""},
-     "MYGAME~1.720",
-     "my.game.dsk",
-     WINE_SHORT_NAME},
+     "my.game.720",
+     "my.game.dsk"},
     {"refused characters",
-     "vortalix: game[1].dsk read as GAME_1~1.DSK; wrote GAME_1~1.720",
+     "",
      {"game[1].dsk"},
      {"game[1].dsk"},
      LongEnding{0, ""},
-     "GAME_1~1.720",
-     "game[1].dsk",
-     WINE_SHORT_NAME},
+     "game[1].720",
+     "game[1].dsk"},
     {"a character beyond ASCII",
-     "vortalix: Ping\xC3\xBCino.dsk read as PING_I~1.DSK; wrote PING_I~1.720",
+     "",
      {"Ping\xC3\xBCino.dsk"},
      {"Ping\xC3\xBCino.dsk"},
      LongEnding{0, ""},
-     "PING_I~1.720",
-     "Ping\xC3\xBCino.dsk",
-     WINE_SHORT_NAME},
+     "Ping\xC3\xBCino.720",
+     "Ping\xC3\xBCino.dsk"},
     {"a DOS name beside long names",
      "",
      {"GAME.DSK", "Monkey Island.dsk", "Downloads/x"},
@@ -580,18 +575,15 @@ const LongNameCase LONG_NAME_CASES[] = {
      {"Downloads/game.dsk"},
      LongEnding{76, UNDOCUMENTED}},
     {"an input whose alias is the raw image's name",
-     "vortalix: MONKEY~1.720: file already open (error 55)",
+     "vortalix: Monkey Island.720: file already open (error 55)",
      {"Monkey Island.720"},
      {"Monkey Island.720"},
-     {55, BAD_NAME},
-     "",
-     "",
-     NotUnderWine{"Wine's short names of the input and its raw image are two hashes"}},
+     {55, BAD_NAME}},
     // MONKEY~1.720 would find "Monkey Island.720" only as its alias.
     {"the raw image is another file's alias",
      "vortalix: Monkey Island.720: path/file access error (error 75)",
-     {"Monkey Island.dsk", "Monkey Island.720"},
-     {"Monkey Island.dsk"},
+     {"MONKEY~1.DSK", "Monkey Island.720"},
+     {"MONKEY~1.DSK"},
      {75, UNDOCUMENTED},
      "",
      "",
@@ -633,33 +625,17 @@ TEST_P(LongNames, ConvertByTheAliasOrFailAsBefore) {
 
   EXPECT_EQ(result.exit_status, c.ending.status);
   Snapshot after = snapshot(dir.path());
-  std::string error_line = c.error_line;
   if (c.ending.message.empty()) {
     EXPECT_EQ(result.output, CONVERSION_BYTES);
     std::string raw_image = expected_here(c.raw_image, c.raw_image_on_windows);
-    if (raw_image == WINE_SHORT_NAME) {
-      // One entry added beside the input, under a DOS name.
-      const std::string directory = fs::path(c.raw_image).parent_path().string();
-      raw_image.clear();
-      for (const auto& [name, content] : after)
-        if (before.count(name) == 0) raw_image = name;
-      EXPECT_EQ(fs::path(raw_image).parent_path().string(), directory);
-      EXPECT_TRUE(is_dos_raw_image_name(fs::path(raw_image).filename().string())) << raw_image;
-    }
     ASSERT_EQ(after.count(raw_image), 1u) << raw_image << " was not written";
-    // Wine's short names are hashes: under Wine the line is held to the
-    // name read and the raw image written, not to the alias between them.
-    if (tool_host() == ToolHost::windows && !error_line.empty()) {
-      const std::size_t read_as = error_line.find(" read as ");
-      error_line = error_line.substr(0, read_as) + " read as {any}; wrote " + raw_image;
-    }
     EXPECT_TRUE(same_bytes(read_file(dir / raw_image), disk_of(read_file(dir / c.read))));
     after.erase(raw_image);
   } else {
     EXPECT_EQ(result.output, failure_output(std::string(c.ending.message)));
   }
   EXPECT_TRUE(same_tree(after, before));
-  EXPECT_TRUE(tells_on_standard_error(result.errors, error_line, dir.path()));
+  EXPECT_TRUE(tells_on_standard_error(result.errors, c.error_line, dir.path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, LongNames, ::testing::ValuesIn(LONG_NAME_CASES), ByWhat());
@@ -771,10 +747,10 @@ TEST(Names, AWorkingDirectoryDeeperThanPathMaxWorks) {
     EXPECT_EQ(result.exit_status, 0) << typed;
     EXPECT_EQ(result.output, CONVERSION_BYTES) << typed;
   }
-  EXPECT_EQ(deep.names(), (std::vector<std::string>{"GAME.DSK", "MONKEY~1.720", "Monkey Island.dsk",
-                                                    "game.720"}));
+  EXPECT_EQ(deep.names(), (std::vector<std::string>{"GAME.DSK", "Monkey Island.720",
+                                                    "Monkey Island.dsk", "game.720"}));
   EXPECT_TRUE(same_bytes(deep.read("game.720"), disk_of(image)));
-  EXPECT_TRUE(same_bytes(deep.read("MONKEY~1.720"), disk_of(image)));
+  EXPECT_TRUE(same_bytes(deep.read("Monkey Island.720"), disk_of(image)));
   static_assert(20 * 251 > PATH_MAX);
 }
 

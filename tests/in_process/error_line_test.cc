@@ -1,6 +1,6 @@
 // The one line on standard error, against the fake host: after a failure,
-// after a stop, after a conversion through an alias, and nothing else; at
-// the end of the run, after every other text but the key prompt.
+// after a stop, and nothing else; at the end of the run, after every other
+// text but the key prompt.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,34 +21,17 @@ struct LineCase {
   std::string line;  // without its line end; empty for none
 };
 
-TEST(ErrorLine, TellsAFailureAnAliasOrNothing) {
+TEST(ErrorLine, TellsAFailureOrNothing) {
   const std::string dsk = "/work/GAME.DSK";
   const LineCase cases[] = {
       {"the usage line", {}, "", 0, ""},
       {"a conversion of DOS names", {dsk}, "GAME.DSK", 0, ""},
       {"DOS names spelt in another case", {dsk}, "game.dsk", 0, ""},
-      {"a long file name",
-       {"/work/Monkey Island (1990).dsk"},
-       "Monkey Island (1990).dsk",
+      {"a conversion through aliases",
+       {"/work/Downloads/Monkey Island (1990).dsk"},
+       "Downloads/Monkey Island (1990).dsk",
        0,
-       "vortalix: Monkey Island (1990).dsk read as MONKEY~1.DSK; wrote MONKEY~1.720"},
-      {"a long directory",
-       {"/work/Downloads/game.dsk"},
-       "Downloads/game.dsk",
-       0,
-       "vortalix: Downloads/game.dsk read as DOWNLO~1/game.dsk; wrote Downloads/game.720"},
-      {"a typed alias, shown as the names it stands for",
-       {"/work/Downloads/Monkey Island.dsk"},
-       "downlo~1/MONKEY~1.DSK",
-       0,
-       "vortalix: Downloads/Monkey Island.dsk read as downlo~1/MONKEY~1.DSK; wrote "
-       "Downloads/MONKEY~1.720"},
-      {"an absolute name",
-       {"/data/My Old Games/game one.dsk"},
-       "/data/My Old Games/game one.dsk",
-       0,
-       "vortalix: /data/My Old Games/game one.dsk read as /data/MYOLDG~1/game one.dsk; wrote "
-       "/data/My Old Games/game one.720"},
+       ""},
       {"a missing file in a long directory",
        {"/work/Downloads/game.dsk"},
        "Downloads/missing.dsk",
@@ -58,11 +41,11 @@ TEST(ErrorLine, TellsAFailureAnAliasOrNothing) {
        {"/work/Monkey Island.720"},
        "Monkey Island.720",
        55,
-       "vortalix: MONKEY~1.720: file already open (error 55)"},
+       "vortalix: Monkey Island.720: file already open (error 55)"},
       // The file it would have replaced, in its directory as typed.
       {"the raw image found only as another file's alias",
-       {"/work/Downloads/Monkey Island.dsk", "/work/Downloads/Monkey Island.720"},
-       "Downloads/Monkey Island.dsk",
+       {"/work/Downloads/MONKEY~1.DSK", "/work/Downloads/Monkey Island.720"},
+       "Downloads/MONKEY~1.DSK",
        75,
        "vortalix: Downloads/Monkey Island.720: path/file access error (error 75)"},
       {"a name the rules refuse, as typed",

@@ -144,6 +144,9 @@ bool FakeFileSystem::is_directory(const std::string& path) const {
 
 std::optional<std::string> FakeFileSystem::lookup(const std::string& path) const {
   if (files_.count(path) != 0 || links_.count(path) != 0 || is_directory(path)) return path;
+  if (answers_short_names_like_fat)
+    for (const auto& [known, short_name] : short_names)
+      if (equal_ignoring_ascii_case(parent_of(known) + "/" + short_name, path)) return known;
   if (!matches_like_windows) return std::nullopt;
   std::vector<std::string> candidates;
   for (const auto& [known, file] : files_)
@@ -176,7 +179,18 @@ std::optional<std::string> FakeFileSystem::find_entry(const HostPath& directory,
   if (!is_directory(path)) return std::nullopt;
   const auto found = lookup((path == "/" ? "" : path) + "/" + std::string(name));
   if (!found) return std::nullopt;
+  if (answers_short_names_like_fat) return std::string(name);
   return name_in(*found);
+}
+
+std::optional<FileIdentity> FakeFileSystem::entry_identity(const HostPath& directory,
+                                                           std::string_view name) {
+  const std::string path = joined_path(directory);
+  const auto found = lookup((path == "/" ? "" : path) + "/" + std::string(name));
+  if (!found) return std::nullopt;
+  if (const auto file = files_.find(*found); file != files_.end())
+    return FileIdentity{1, file->second.inode};
+  return FileIdentity{2, std::hash<std::string>{}(*found)};
 }
 
 std::optional<std::vector<std::string>> FakeFileSystem::list_directory(const HostPath& directory) {

@@ -122,6 +122,11 @@ class FakeFileSystem final : public FileSystem {
   // name); otherwise names are matched exactly, as on POSIX.
   bool matches_like_windows = false;
   std::map<std::string, std::string> short_names;
+  // A file system that answers lookups of the short names above, in any
+  // case, as a FAT volume does, without saying which entry they stand for:
+  // find_entry gives back the name it was asked, the listing holds only the
+  // entries' own names, and short_name knows none.
+  bool answers_short_names_like_fat = false;
 
   std::string working_directory = "/work";
   std::vector<std::string> serial_ports;  // "/dev/ttyS0" present, say
@@ -138,6 +143,8 @@ class FakeFileSystem final : public FileSystem {
   std::optional<std::string> find_entry(const HostPath& directory, std::string_view name) override;
   std::optional<std::vector<std::string>> list_directory(const HostPath& directory) override;
   std::optional<std::string> short_name(const HostPath& directory, std::string_view entry) override;
+  std::optional<FileIdentity> entry_identity(const HostPath& directory,
+                                             std::string_view name) override;
   Opened open(const HostPath& path, Access access) override;
   Opened open_output(const HostPath& path) override;
   Fault create(const HostPath& path) override;

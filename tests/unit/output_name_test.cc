@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace vortalix {
 namespace {
@@ -51,6 +52,22 @@ TEST(OutputName, CutsTheFileNamePartAndAppendsTheExtension) {
     EXPECT_EQ(base_name(c.tail), c.base);
     EXPECT_EQ(output_name(c.tail), c.base + ".720");
   }
+}
+
+// Made from an entry's own name: never cut to eight characters, and never
+// read as a tail (a blank or a dot in it is part of the name).
+TEST(OutputName, OfAnEntryIsTheWholeNameBeforeItsLastDot) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Monkey Island (1990).dsk", "Monkey Island (1990).720"},
+      {"my.game.dsk", "my.game.720"},
+      {".hidden.dsk", ".hidden.720"},
+      {".dsk", ".dsk.720"},
+      {"game.dsk other", "game.720"},
+      {"Monkey Island", "Monkey Island.720"},
+      {"trailing dot.", "trailing dot.720"},
+      {"Ping\xC3\xBCino.DSK", "Ping\xC3\xBCino.720"},
+  };
+  for (const auto& [entry, raw_image] : cases) EXPECT_EQ(output_name_of_entry(entry), raw_image);
 }
 
 }  // namespace

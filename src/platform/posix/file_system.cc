@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -157,7 +158,7 @@ constexpr int OPEN_FLAGS = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
 }  // namespace
 
-NamingRules PosixFileSystem::naming() { return {false, '/'}; }
+NamingRules PosixFileSystem::naming() { return {false, '/', NAME_MAX}; }
 
 char PosixFileSystem::current_drive() { return 0; }
 
@@ -205,6 +206,17 @@ std::optional<std::vector<std::string>> PosixFileSystem::list_directory(const Ho
 
 std::optional<std::string> PosixFileSystem::short_name(const HostPath&, std::string_view) {
   return std::nullopt;
+}
+
+std::optional<FileIdentity> PosixFileSystem::entry_identity(const HostPath& directory,
+                                                            std::string_view name) {
+  const Reached reached = reach_directory(directory, directory.components.size());
+  if (reached.fault != Fault::none) return std::nullopt;
+  struct stat st;
+  if (::fstatat(reached.directory.get(), reached.name_of(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) !=
+      0)
+    return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 Opened PosixFileSystem::open(const HostPath& path, Access access) {

@@ -20,6 +20,8 @@ class PosixFileSystem final : public FileSystem {
   std::optional<std::string> find_entry(const HostPath& directory, std::string_view name) override;
   std::optional<std::vector<std::string>> list_directory(const HostPath& directory) override;
   std::optional<std::string> short_name(const HostPath& directory, std::string_view entry) override;
+  std::optional<FileIdentity> entry_identity(const HostPath& directory,
+                                             std::string_view name) override;
   Opened open(const HostPath& path, Access access) override;
   Opened open_output(const HostPath& path) override;
   Fault create(const HostPath& path) override;

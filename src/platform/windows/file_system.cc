@@ -193,6 +193,10 @@ std::optional<std::string> WindowsFileSystem::short_name(const HostPath& directo
                                                        : shortened.substr(separator + 1));
 }
 
+std::optional<FileIdentity> WindowsFileSystem::entry_identity(const HostPath&, std::string_view) {
+  return std::nullopt;
+}
+
 Opened WindowsFileSystem::keep(const OpenHandle& file) {
   const Handle handle = next_handle_++;
   open_[handle] = file;

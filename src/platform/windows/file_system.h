@@ -40,6 +40,8 @@ class WindowsFileSystem final : public FileSystem {
   // GetShortPathNameW's last component; the long name itself where the
   // volume keeps no short name.
   std::optional<std::string> short_name(const HostPath& directory, std::string_view entry) override;
+  std::optional<FileIdentity> entry_identity(const HostPath& directory,
+                                             std::string_view name) override;
   Opened open(const HostPath& path, Access access) override;
   // As open for writing: Windows has no guard of that kind.
   Opened open_output(const HostPath& path) override { return open(path, Access::write); }
