@@ -640,6 +640,24 @@ TEST_P(LongNames, ConvertByTheAliasOrFailAsBefore) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, LongNames, ::testing::ValuesIn(LONG_NAME_CASES), ByWhat());
 
+// Aliases are numbered afresh at every run: "Monkey Island (1990).dsk",
+// added later, takes the MONKEY~1 that the 1991 image had. Each raw image
+// is named after its own image, so neither run touches the other's.
+TEST(LongNames, AnImageAddedThatSortsEarlierLeavesTheOthersRawImageAlone) {
+  TempDir dir;
+  const std::string disk_1991 = patterned_dsk_image();
+  const std::string disk_1990 = "\x56" + std::string(737280, '\x90');
+  write_file(dir / "Monkey Island 2 (1991).dsk", disk_1991);
+  ASSERT_EQ(run_tool_in(dir.path(), {"Monkey Island 2 (1991).dsk"}).exit_status, 0);
+  write_file(dir / "Monkey Island (1990).dsk", disk_1990);
+  const ToolResult result = run_tool_in(dir.path(), {"Monkey Island (1990).dsk"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(snapshot(dir.path()).size(), 4u);
+  EXPECT_TRUE(same_bytes(read_file(dir / "Monkey Island 2 (1991).720"), disk_of(disk_1991)));
+  EXPECT_TRUE(same_bytes(read_file(dir / "Monkey Island (1990).720"), disk_of(disk_1990)));
+}
+
 // A chain of directories deeper than PATH_MAX below a temporary directory,
 // made, entered and removed one level at a time: no path to its bottom can
 // be handed to the kernel whole.

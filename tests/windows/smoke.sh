@@ -190,25 +190,18 @@ d=$(row_dir name_cut_in_utf8); problems=
 run "$d" $'ABCDEFG\xc3\xb3.DSK'
 record name_cut_in_utf8 'ABCDEFGó.DSK' 64
 
-# A DOS name of 8.3: what Wine's hashed short names must be, and what the
-# tool's own aliases are.
-is_dos_raw_image() {
-  local dos='^[^] .+,:;<=>[|*?"\\/]{1,8}\.720$'
-  [[ $1 =~ $dos ]]
-}
-
 # long_name_row ROW TAIL ARGS...: one long file name beside nothing else,
-# converted under a DOS name that the line on standard error tells.
+# read through its short name and converted into the raw image named after
+# it, with nothing on standard error.
 long_name_row() {
   local name=$1 tail=$2
   shift 2
   d=$(row_dir "$name"); cp "$sample" "$d/Monkey Island.dsk"; problems=
   run "$d" "$@"
   made=$(cd "$d" && ls *.720 2> /dev/null)
-  { [ -n "$made" ] && cmp -s "$d/$made" "$image"; } || problems="$problems no raw image"
-  is_dos_raw_image "$made" || problems="$problems $made is no DOS name"
-  grep -qx "vortalix: Monkey Island.dsk read as [^ ]*\.DSK; wrote $made"$'\r' "$d/.err" \
-    || problems="$problems standard error: $(tr -d '\r' < "$d/.err")"
+  [ "$made" = "Monkey Island.720" ] || problems="$problems wrote '$made'"
+  cmp -s "$d/Monkey Island.720" "$image" || problems="$problems no raw image"
+  [ ! -s "$d/.err" ] || problems="$problems standard error: $(tr -d '\r' < "$d/.err")"
   unchanged "$d/Monkey Island.dsk" "$sample"
   record "$name" "$tail" 0 "wrote $made"
 }
