@@ -102,31 +102,51 @@ NameHost host_without_drives(std::string working_directory) {
   return {{false, '/'}, 0, [directory = std::move(working_directory)](char) { return directory; }};
 }
 
-NameOutcome normalise_name(std::string_view typed, const NameHost& host) {
-  const auto refuse = [](ErrorNumber number) { return NameOutcome{number, {}}; };
+namespace {
+
+// Where a typed name starts: a drive's root, or its current directory (the
+// working directory on the current drive), and how much of the typed name
+// that took.
+struct NameStart {
+  ErrorNumber error = error::none;
+  std::string directory;
+  std::optional<std::size_t> levels_up;
+  std::size_t typed_prefix = 0;  // the drive and the leading separator
+};
+
+NameStart start_of_name(std::string_view& typed, const NameHost& host) {
+  NameStart start;
+  const auto refuse = [] {
+    NameStart refused;
+    refused.error = error::device_unavailable;
+    return refused;
+  };
   const NamingRules& rules = host.rules;
   const bool names_drive = typed.size() >= 2 && typed[1] == ':';
-  if (names_drive && !rules.drives) return refuse(error::device_unavailable);
+  if (names_drive && !rules.drives) return refuse();
   const char drive = names_drive ? ascii_upper(typed[0]) : host.current_drive;
   if (names_drive) typed.remove_prefix(2);
-  // The drive's own spelling of its root; a host without drives has one.
-  const std::string root =
-      rules.drives ? std::string{drive, ':', rules.separator} : std::string(1, rules.separator);
-
   const bool absolute = !typed.empty() && is_separator(typed.front());
-  std::string start = root;
-  // The working directory is the current drive's current directory.
-  std::optional<std::size_t> levels_up;
-  if (!absolute) {
-    start = host.current_directory(drive);
-    if (start.empty()) return refuse(error::device_unavailable);
-    drop_trailing_separators(start, rules);
-    if (drive == host.current_drive) levels_up = 0;
+  start.typed_prefix = (names_drive ? 2 : 0) + (absolute ? 1 : 0);
+  if (absolute) {
+    start.directory =
+        rules.drives ? std::string{drive, ':', rules.separator} : std::string(1, rules.separator);
+    return start;
   }
+  start.directory = host.current_directory(drive);
+  if (start.directory.empty()) return refuse();
+  drop_trailing_separators(start.directory, rules);
+  if (drive == host.current_drive) start.levels_up = 0;
+  return start;
+}
 
-  std::vector<Component> kept;
+// The typed components, each shaped to 8.3, with "." and ".." resolved (a
+// ".." beyond the typed ones climbs from the start); false when the rules
+// refuse one. Empty components (doubled, leading or trailing separators)
+// count as none.
+bool resolve_components(std::string_view typed, NameStart& start, const NamingRules& rules,
+                        std::vector<Component>& kept) {
   Component part;
-  // Empty components (doubled, leading or trailing separators) count as none.
   const auto close_part = [&] {
     Component done = std::exchange(part, Component{});
     if (done.text.empty() || done.text == ".") return true;
@@ -135,22 +155,29 @@ NameOutcome normalise_name(std::string_view typed, const NameHost& host) {
       return true;
     }
     if (kept.empty()) {
-      if (levels_up) ++*levels_up;
-      return climb(start, rules);
+      if (start.levels_up) ++*start.levels_up;
+      return climb(start.directory, rules);
     }
     kept.pop_back();
     return true;
   };
-  for (const char c : typed) {
-    const bool accepted = is_separator(c) ? close_part() : take(part, c);
-    if (!accepted) return refuse(error::bad_file_name);
-  }
-  if (!close_part()) return refuse(error::bad_file_name);
+  for (const char c : typed)
+    if (!(is_separator(c) ? close_part() : take(part, c))) return false;
+  if (!close_part()) return false;
   // The file name is the last component left after "." and "..": "DIR*/"
   // names DIR* itself and is refused, "DIR*/../GAME" is not.
-  if (!kept.empty() && kept.back().wildcard) {
-    return refuse(error::bad_file_name);
-  }
+  return kept.empty() || !kept.back().wildcard;
+}
+
+}  // namespace
+
+NameOutcome normalise_name(std::string_view typed, const NameHost& host) {
+  const auto refuse = [](ErrorNumber number) { return NameOutcome{number, {}}; };
+  const NamingRules& rules = host.rules;
+  NameStart start = start_of_name(typed, host);
+  if (start.error != error::none) return refuse(start.error);
+  std::vector<Component> kept;
+  if (!resolve_components(typed, start, rules, kept)) return refuse(error::bad_file_name);
 
   NameOutcome outcome;
   std::string tail;
@@ -160,22 +187,17 @@ NameOutcome normalise_name(std::string_view typed, const NameHost& host) {
     outcome.normalised.path.components.push_back(std::move(component.text));
   }
   // Only what was typed counts, after "." and ".." are resolved, so a ".."
-  // climbing into the current directory neither costs nor frees room. The
-  // drive and the leading separator of an absolute name were typed and
-  // count too.
-  const std::size_t typed_prefix = (names_drive ? 2 : 0) + (absolute ? 1 : 0);
-  if (tail.size() + typed_prefix > PATH_LIMIT) {
-    return refuse(error::bad_file_name);
-  }
+  // climbing into the current directory neither costs nor frees room.
+  if (tail.size() + start.typed_prefix > PATH_LIMIT) return refuse(error::bad_file_name);
   std::string& name = outcome.normalised.name;
-  name = start;
+  name = start.directory;
   if (rules.drives) name[0] = ascii_upper(name[0]);
   if (!tail.empty()) {
     if (!is_separator(name.back())) name += rules.separator;
     name += tail;
   }
-  outcome.normalised.path.start = std::move(start);
-  outcome.normalised.path.levels_up = levels_up;
+  outcome.normalised.path.start = std::move(start.directory);
+  outcome.normalised.path.levels_up = start.levels_up;
   return outcome;
 }
 
