@@ -115,17 +115,25 @@ TEST_F(FatLikeVolume, TheFileNamedIsConvertedIntoARawImageNamedAfterIt) {
     std::string typed;
     bool reads_1991;
     std::string created;
+    OnWindows<std::string> created_by_windows = {};
   };
+  // Wine knows nothing of the volume's short names: it opens one by its
+  // Unix name as typed and gives that name back as the file's name.
+  const NotUnderWine typed_back{
+      "Wine takes a short name that the volume answers for the file's own name (vortalix.exe "
+      "reads the right disk into MONKEY~1.720), where Windows gives a FAT volume's long name"};
   const std::vector<Case> cases = {
       // The tool's alias of the 1990 image is the volume's short name of
       // the 1991 one, and the other way round.
       {"long name, aliased MONKEY~1", IMAGE_1990, false, "Monkey Island (1990).720"},
       {"long name, aliased MONKEY~2", IMAGE_1991, true, "Monkey Island 2 (1991).720"},
-      {"the volume's own short name", "MONKEY~1.DSK", true, "Monkey Island 2 (1991).720"},
+      {"the volume's own short name", "MONKEY~1.DSK", true, "Monkey Island 2 (1991).720",
+       typed_back},
       {"the volume's own short name in lower case", "monkey~2.dsk", false,
-       "Monkey Island (1990).720"},
+       "Monkey Island (1990).720", typed_back},
   };
   for (const Case& c : cases) {
+    if (skip_row_that_cannot_hold(c.label, cannot_hold_here(c.created_by_windows))) continue;
     SCOPED_TRACE(c.label);
     for (const auto& entry : fs::directory_iterator(backing())) fs::remove(entry.path());
     write_file(backing() + "/" + IMAGE_1990, disk_1990());
