@@ -89,6 +89,8 @@ TailInDosForm dos_form_of_tail(Run& run, std::string_view typed) {
       walking = !is_never_aliased(component);
       FoundEntry found;
       if (walking) found = look_up_entry(run, directory, component);
+      if (walking && found.by == FoundBy::nothing && !is_dos_name(component))
+        run.summary.missing_long_name = true;
       walking = walking && found.by != FoundBy::nothing;
       if (walking && !is_dos_name(component)) {
         shown = alias_of_entry(run, directory, found.name);

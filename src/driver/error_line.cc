@@ -227,7 +227,11 @@ std::size_t file_part_start(std::string_view name, bool drives) {
 
 std::string_view size_line(const Run& run, char* room, std::size_t size) {
   const RunSummary& summary = run.summary;
-  if (!summary.dsk_image_size || *summary.dsk_image_size == DSK_IMAGE_BYTES) return {};
+  // Told once the copy has reached the raw image: a run that failed before
+  // made nothing of the file.
+  if (!summary.raw_image_changed || !summary.dsk_image_size ||
+      *summary.dsk_image_size == DSK_IMAGE_BYTES)
+    return {};
   const std::uint64_t length = *summary.dsk_image_size;
   LineText line(room, size);
   line.add("vortalix: ");

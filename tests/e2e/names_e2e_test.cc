@@ -474,14 +474,14 @@ void PrintTo(const LongNameCase& c, std::ostream* os) { *os << c.what; }
 
 const LongNameCase LONG_NAME_CASES[] = {
     {"a long directory",
-     "vortalix: Downloads/game.dsk read as DOWNLO~1/game.dsk; wrote Downloads/game.720",
+     "",
      {"Downloads/game.dsk"},
      {"Downloads/game.dsk"},
      LongEnding{0, ""},
      "Downloads/game.720",
      "Downloads/game.dsk"},
     {"a long file name",
-     "vortalix: Monkey Island (1990).dsk read as MONKEY~1.DSK; wrote MONKEY~1.720",
+     "",
      {"Monkey Island (1990).dsk"},
      {"Monkey Island (1990).dsk"},
      LongEnding{0, ""},
@@ -489,7 +489,7 @@ const LongNameCase LONG_NAME_CASES[] = {
      "Monkey Island (1990).dsk",
      WINE_SHORT_NAME},
     {"a long file name typed without quotes",
-     "vortalix: Monkey Island (1990).dsk read as MONKEY~1.DSK; wrote MONKEY~1.720",
+     "",
      {"Monkey Island (1990).dsk"},
      {"Monkey", "Island", "(1990).dsk"},
      LongEnding{0, ""},
@@ -497,7 +497,9 @@ const LongNameCase LONG_NAME_CASES[] = {
      "Monkey Island (1990).dsk",
      WINE_SHORT_NAME},
     {"the first of two long names that share a base",
-     "vortalix: Monkey Business.dsk read as MONKEY~1.DSK; wrote MONKEY~1.720",
+     // Made one byte shorter than the other, to tell the two apart.
+     "vortalix: Monkey Business.dsk is 737,280 bytes long, the size of a raw image, not of a DSK "
+     "image: the result lacks its first byte",
      {"Monkey Island.dsk", "Monkey Business.dsk"},
      {"Monkey Business.dsk"},
      LongEnding{0, ""},
@@ -505,7 +507,7 @@ const LongNameCase LONG_NAME_CASES[] = {
      "Monkey Business.dsk",
      WINE_SHORT_NAME},
     {"the second of two long names that share a base",
-     "vortalix: Monkey Island.dsk read as MONKEY~2.DSK; wrote MONKEY~2.720",
+     "",
      {"Monkey Island.dsk", "Monkey Business.dsk"},
      {"Monkey Island.dsk"},
      LongEnding{0, ""},
@@ -513,8 +515,7 @@ const LongNameCase LONG_NAME_CASES[] = {
      "Monkey Island.dsk",
      WINE_SHORT_NAME},
     {"a typed alias",
-     "vortalix: Downloads/Monkey Island.dsk read as DOWNLO~1/MONKEY~1.DSK; wrote "
-     "Downloads/MONKEY~1.720",
+     "",
      {"Downloads/Monkey Island.dsk"},
      {"DOWNLO~1/MONKEY~1.DSK"},
      LongEnding{0, ""},
@@ -522,8 +523,7 @@ const LongNameCase LONG_NAME_CASES[] = {
      "Downloads/Monkey Island.dsk",
      NotUnderWine{"Wine's short names are hashes, not the ~1 of the tool's rule"}},
     {"an absolute name through several long directories",
-     "vortalix: {dir}/My Games/Old Disks/Monkey Island.dsk read as {any}/My "
-     "Games/OLDDIS~1/MONKEY~1.DSK; wrote {dir}/My Games/Old Disks/MONKEY~1.720",
+     "",
      {"My Games/Old Disks/Monkey Island.dsk"},
      {"{dir}/My Games/Old Disks/Monkey Island.dsk"},
      LongEnding{0, ""},
@@ -531,7 +531,7 @@ const LongNameCase LONG_NAME_CASES[] = {
      "My Games/Old Disks/Monkey Island.dsk",
      NotUnderWine{"a POSIX path reaches vortalix.exe as a name on the current drive"}},
     {"a hidden name",
-     "vortalix: .hidden.dsk read as HIDDEN~1.DSK; wrote HIDDEN~1.720",
+     "",
      {".hidden.dsk"},
      {".hidden.dsk"},
      LongEnding{0, ""},
@@ -539,7 +539,7 @@ const LongNameCase LONG_NAME_CASES[] = {
      ".hidden.dsk",
      WINE_SHORT_NAME},
     {"dots inside",
-     "vortalix: my.game.dsk read as MYGAME~1.DSK; wrote MYGAME~1.720",
+     "",
      {"my.game.dsk"},
      {"my.game.dsk"},
      LongEnding{0, ""},
@@ -547,7 +547,7 @@ const LongNameCase LONG_NAME_CASES[] = {
      "my.game.dsk",
      WINE_SHORT_NAME},
     {"refused characters",
-     "vortalix: game[1].dsk read as GAME_1~1.DSK; wrote GAME_1~1.720",
+     "",
      {"game[1].dsk"},
      {"game[1].dsk"},
      LongEnding{0, ""},
@@ -555,7 +555,7 @@ const LongNameCase LONG_NAME_CASES[] = {
      "game[1].dsk",
      WINE_SHORT_NAME},
     {"a character beyond ASCII",
-     "vortalix: Ping\xC3\xBCino.dsk read as PING_I~1.DSK; wrote PING_I~1.720",
+     "",
      {"Ping\xC3\xBCino.dsk"},
      {"Ping\xC3\xBCino.dsk"},
      LongEnding{0, ""},
@@ -570,12 +570,12 @@ const LongNameCase LONG_NAME_CASES[] = {
      "game.720",
      "GAME.DSK"},
     {"a missing file in a long directory",
-     "vortalix: Downloads/missing.dsk: file not found (error 53)",
+     "vortalix: Downloads/missing.dsk: file not found (error 53: no such file or directory)",
      {"Downloads/game.dsk"},
      {"Downloads/missing.dsk"},
      LongEnding{53, NOT_FOUND}},
     {"a missing long directory",
-     "vortalix: Downloads/game.dsk: path not found (error 76)",
+     "vortalix: Downloads/game.dsk: path not found (error 76: no such file or directory)",
      {"game.dsk"},
      {"Downloads/game.dsk"},
      LongEnding{76, UNDOCUMENTED}},
@@ -647,12 +647,6 @@ TEST_P(LongNames, ConvertByTheAliasOrFailAsBefore) {
       EXPECT_TRUE(is_dos_raw_image_name(fs::path(raw_image).filename().string())) << raw_image;
     }
     ASSERT_EQ(after.count(raw_image), 1u) << raw_image << " was not written";
-    // Wine's short names are hashes: under Wine the line is held to the
-    // name read and the raw image written, not to the alias between them.
-    if (tool_host() == ToolHost::windows && !error_line.empty()) {
-      const std::size_t read_as = error_line.find(" read as ");
-      error_line = error_line.substr(0, read_as) + " read as {any}; wrote " + raw_image;
-    }
     EXPECT_TRUE(same_bytes(read_file(dir / raw_image), disk_of(read_file(dir / c.read))));
     after.erase(raw_image);
   } else {

@@ -89,10 +89,12 @@ std::map<std::string, std::string>& error_lines() {
       {"record_buffer_refused", "vortalix: GAME.DSK: out of memory (error 7)"},
       {"output_block_refused", "vortalix: GAME.720: out of memory (error 7)"},
       {"output_block_refused_existing_raw_image", "vortalix: GAME.720: out of memory (error 7)"},
-      {"first_piece_copy_refused", "vortalix: GAME.DSK: out of string space (error 14)"},
+      {"first_piece_copy_refused",
+       "vortalix: GAME.DSK: out of string space (error 14); GAME.720 holds the first 0 bytes"},
       {"first_piece_copy_refused_existing_raw_image",
-       "vortalix: GAME.DSK: out of string space (error 14)"},
-      {"last_piece_copy_refused", "vortalix: GAME.DSK: out of string space (error 14)"},
+       "vortalix: GAME.DSK: out of string space (error 14); GAME.720 holds the first 0 bytes"},
+      {"last_piece_copy_refused",
+       "vortalix: GAME.DSK: out of string space (error 14); GAME.720 holds the first 724,999 bytes"},
       {"record_open_drive_not_ready", "vortalix: GAME.DSK: disk not ready (error 71)"},
       {"output_open_unknown_medium", "vortalix: GAME.720: disk-media error (error 72)"},
       {"create_device_not_ready", "vortalix: GAME.720: device timeout (error 24)"},
@@ -108,12 +110,18 @@ std::map<std::string, std::string>& error_lines() {
       {"output_linked_to_the_input", "vortalix: GAME.720: file already open (error 55)"},
       {"serial_port_present", "vortalix: COM1:.720: file already open (error 55)"},
       {"raw_mode_refused", "vortalix: GAME.DSK: device I/O error (error 57)"},
-      {"disk_full_at_the_first_block", "vortalix: GAME.720: disk full (error 61)"},
-      {"disk_full_in_piece_1", "vortalix: GAME.720: disk full (error 61)"},
-      {"disk_full_at_the_last_block", "vortalix: GAME.720: disk full (error 61)"},
-      {"disk_full_reported_by_the_write", "vortalix: GAME.720: disk full (error 61)"},
-      {"record_1_seek_refused", "vortalix: GAME.DSK: bad record number (error 63)"},
-      {"record_5_seek_refused", "vortalix: GAME.DSK: bad record number (error 63)"},
+      {"disk_full_at_the_first_block",
+       "vortalix: GAME.720: disk full (error 61); it holds the first 0 bytes"},
+      {"disk_full_in_piece_1",
+       "vortalix: GAME.720: disk full (error 61); it holds the first 10,000 bytes"},
+      {"disk_full_at_the_last_block",
+       "vortalix: GAME.720: disk full (error 61); it holds the first 737,279 bytes"},
+      {"disk_full_reported_by_the_write",
+       "vortalix: GAME.720: disk full (error 61); it holds the first 4,096 bytes"},
+      {"record_1_seek_refused",
+       "vortalix: GAME.DSK: bad record number (error 63); GAME.720 holds the first 0 bytes"},
+      {"record_5_seek_refused",
+       "vortalix: GAME.DSK: bad record number (error 63); GAME.720 holds the first 99,999 bytes"},
       {"two_dots_in_the_file_name", "vortalix: A.B.C: bad file name (error 64)"},
       {"name_starting_with_a_dot", "vortalix: .DSK: bad file name (error 64)"},
       {"wildcard", "vortalix: GAME*.DSK: bad file name (error 64)"},
@@ -139,18 +147,24 @@ std::map<std::string, std::string>& error_lines() {
       {"second_serial_port_missing", "vortalix: COM2:: device unavailable (error 68)"},
       {"no_working_directory", "vortalix: GAME.DSK: device unavailable (error 68)"},
       {"reopen_after_create_sharing_violation", "vortalix: GAME.720: permission denied (error 70)"},
-      {"record_1_read_refused", "vortalix: GAME.DSK: path/file access error (error 75)"},
-      {"block_9_write_refused", "vortalix: GAME.720: path/file access error (error 75)"},
-      {"last_block_write_refused", "vortalix: GAME.720: path/file access error (error 75)"},
-      {"directory_as_input", "vortalix: IMAGES.DSK: path/file access error (error 75)"},
-      {"read_only_output", "vortalix: GAME.720: path/file access error (error 75)"},
+      {"record_1_read_refused",
+       "vortalix: GAME.DSK: path/file access error (error 75); GAME.720 holds the first 0 bytes"},
+      {"block_9_write_refused",
+       "vortalix: GAME.720: path/file access error (error 75); it holds the first 4,096 bytes"},
+      {"last_block_write_refused",
+       "vortalix: GAME.720: path/file access error (error 75); it holds the first 736,768 bytes"},
+      {"directory_as_input",
+       "vortalix: IMAGES.DSK: path/file access error (error 75: is a directory)"},
+      {"read_only_output",
+       "vortalix: GAME.720: path/file access error (error 75: the file is marked read-only)"},
       {"record_open_other_failure", "vortalix: GAME.DSK: path/file access error (error 75)"},
       {"create_access_denied", "vortalix: GAME.720: path/file access error (error 75)"},
       {"reopen_after_create_access_denied",
        "vortalix: GAME.720: path/file access error (error 75)"},
       {"reopen_after_create_not_found", "vortalix: GAME.720: file not found (error 53)"},
       {"check_close_refused", "vortalix: GAME.DSK: path/file access error (error 75)"},
-      {"dsk_close_refused", "vortalix: GAME.DSK: path/file access error (error 75)"},
+      {"dsk_close_refused",
+       "vortalix: GAME.DSK: path/file access error (error 75); GAME.720 holds the first 737,280 bytes"},
       {"missing_directory", "vortalix: NODIR\\GAME.DSK: path not found (error 76)"},
       {"record_open_path_not_found", "vortalix: GAME.DSK: path not found (error 76)"},
       {"output_open_path_not_found", "vortalix: GAME.720: path not found (error 76)"},
@@ -185,9 +199,12 @@ void add_device_rows(std::vector<Row>& rows) {
     const std::string reason =
         std::string(": ") + c.reason + " (error " + std::to_string(c.error) + ")";
     error_lines()["check_open_" + name] = "vortalix: GAME.DSK" + reason;
-    error_lines()["record_5_read_" + name] = "vortalix: GAME.DSK" + reason;
-    error_lines()["block_9_write_" + name] = "vortalix: GAME.720" + reason;
-    error_lines()["raw_close_" + name] = "vortalix: GAME.720" + reason;
+    error_lines()["record_5_read_" + name] =
+        "vortalix: GAME.DSK" + reason + "; GAME.720 holds the first 99,999 bytes";
+    error_lines()["block_9_write_" + name] =
+        "vortalix: GAME.720" + reason + "; it holds the first 4,096 bytes";
+    error_lines()["raw_close_" + name] =
+        "vortalix: GAME.720" + reason + "; it holds the first 737,280 bytes";
     // The existence check's open: nothing is created.
     rows.push_back({"check_open_" + name, at(Operation::open, 1, c.fault), "GAME.DSK", c.error,
                     UNDOCUMENTED, RawImage::absent});
