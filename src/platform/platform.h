@@ -258,10 +258,10 @@ class ToneGenerator {
 // every host: POSIX's own numbers (a host without signals stands its stops
 // for these).
 namespace stop_signals {
-inline constexpr int hang_up = 1;    // SIGHUP
-inline constexpr int interrupt = 2;  // SIGINT
-inline constexpr int quit = 3;       // SIGQUIT
-inline constexpr int terminate = 15; // SIGTERM
+inline constexpr int hang_up = 1;     // SIGHUP
+inline constexpr int interrupt = 2;   // SIGINT
+inline constexpr int quit = 3;        // SIGQUIT
+inline constexpr int terminate = 15;  // SIGTERM
 }  // namespace stop_signals
 
 // What the run changes of the host for its length, and how it ends.

@@ -35,7 +35,7 @@ struct FailureState {
   bool ending = false;
   bool fallback_reported = false;  // the end of the run asks for a key
   ErrorNumber current = error::none;
-  ErrorNumber first = error::none;  // the failure that ends the run
+  ErrorNumber first = error::none;                      // the failure that ends the run
   HostCondition first_condition = HostCondition::none;  // the host's, behind it
   FailurePlace place;
 };

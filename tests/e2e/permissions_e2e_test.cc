@@ -234,7 +234,8 @@ TEST(SharedDirectory, ARawImageAnotherUserPlantedIsRefusedWhereTheKernelGuardsIt
     if (guarded) {
       EXPECT_EQ(result.exit_status, 75);
       EXPECT_EQ(result.output, failure_output(UNDOCUMENTED));
-      EXPECT_EQ(result.errors, "vortalix: GAME.720: path/file access error (error 75: permission denied)\n");
+      EXPECT_EQ(result.errors,
+                "vortalix: GAME.720: path/file access error (error 75: permission denied)\n");
       EXPECT_EQ(read_file(shared + "/GAME.720"), "planted by another user");
     } else {
       EXPECT_EQ(result.exit_status, 0);

@@ -27,16 +27,8 @@ TEST(ErrorLine, TellsAFailureOrNothing) {
       {"the usage line", {}, "", 0, ""},
       {"a conversion of DOS names", {dsk}, "GAME.DSK", 0, ""},
       {"DOS names spelt in another case", {dsk}, "game.dsk", 0, ""},
-      {"a long file name",
-       {"/work/Monkey Island (1990).dsk"},
-       "Monkey Island (1990).dsk",
-       0,
-       ""},
-      {"a long directory",
-       {"/work/Downloads/game.dsk"},
-       "Downloads/game.dsk",
-       0,
-       ""},
+      {"a long file name", {"/work/Monkey Island (1990).dsk"}, "Monkey Island (1990).dsk", 0, ""},
+      {"a long directory", {"/work/Downloads/game.dsk"}, "Downloads/game.dsk", 0, ""},
       {"a typed alias, shown as the names it stands for",
        {"/work/Downloads/Monkey Island.dsk"},
        "downlo~1/MONKEY~1.DSK",
@@ -178,26 +170,34 @@ TEST(ErrorLine, ShowsEveryByteATerminalCouldActOnAsAnEscape) {
   const EscapeCase cases[] = {
       {"C0 controls and DEL", "a\x1b[2Jb\tc\x7f", 64,
        "vortalix: a^[[2Jb^Ic^?: bad file name (error 64)"},
-      {"CSI as UTF-8 (U+009B)", "x\xC2\x9B" "2Jy", 53,
-       "vortalix: x\\xC2\\x9B2Jy: file not found (error 53)"},
+      {"CSI as UTF-8 (U+009B)",
+       "x\xC2\x9B"
+       "2Jy",
+       53, "vortalix: x\\xC2\\x9B2Jy: file not found (error 53)"},
       {"the first and last C1 controls", "\xC2\x80\xC2\x9F", 53,
        "vortalix: \\xC2\\x80\\xC2\\x9F: file not found (error 53)"},
-      {"a lone CSI byte (Latin-1)", "x\x9B" "2Jy", 53,
-       "vortalix: x\\x9B2Jy: file not found (error 53)"},
+      {"a lone CSI byte (Latin-1)",
+       "x\x9B"
+       "2Jy",
+       53, "vortalix: x\\x9B2Jy: file not found (error 53)"},
       {"a lone byte of Latin-1 beyond C1", "ping\xFC.dsk", 53,
        "vortalix: ping\\xFC.dsk: file not found (error 53)"},
       {"a sequence cut short", "a\xE2\x82", 53, "vortalix: a\\xE2\\x82: file not found (error 53)"},
       {"an overlong form", "a\xC0\xAF", 53, "vortalix: a\\xC0\\xAF: file not found (error 53)"},
-      {"a surrogate", "a\xED\xA0\x80", 53,
-       "vortalix: a\\xED\\xA0\\x80: file not found (error 53)"},
+      {"a surrogate", "a\xED\xA0\x80", 53, "vortalix: a\\xED\\xA0\\x80: file not found (error 53)"},
       {"past U+10FFFF", "a\xF4\x90\x80\x80", 53,
        "vortalix: a\\xF4\\x90\\x80\\x80: file not found (error 53)"},
       // Letters beyond ASCII, U+00A0 on, pass as they are.
       {"valid UTF-8 letters", "Ping\xC3\xBCino \xE2\x82\xAC \xF0\x9F\x92\xBE.dsk", 64,
-       "vortalix: Ping\xC3\xBCino \xE2\x82\xAC \xF0\x9F\x92\xBE.dsk: no such file or directory, and "
+       "vortalix: Ping\xC3\xBCino \xE2\x82\xAC \xF0\x9F\x92\xBE.dsk: no such file or directory, "
+       "and "
        "not a DOS name (error 64)"},
-      {"U+00A0, just past C1", "a\xC2\xA0" "b.dsk", 53,
-       "vortalix: a\xC2\xA0" "b.dsk: file not found (error 53)"},
+      {"U+00A0, just past C1",
+       "a\xC2\xA0"
+       "b.dsk",
+       53,
+       "vortalix: a\xC2\xA0"
+       "b.dsk: file not found (error 53)"},
   };
   for (const EscapeCase& c : cases) {
     SCOPED_TRACE(c.what);

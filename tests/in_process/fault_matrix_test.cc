@@ -94,7 +94,8 @@ std::map<std::string, std::string>& error_lines() {
       {"first_piece_copy_refused_existing_raw_image",
        "vortalix: GAME.DSK: out of string space (error 14); GAME.720 holds the first 0 bytes"},
       {"last_piece_copy_refused",
-       "vortalix: GAME.DSK: out of string space (error 14); GAME.720 holds the first 724,999 bytes"},
+       "vortalix: GAME.DSK: out of string space (error 14); GAME.720 holds the first 724,999 "
+       "bytes"},
       {"record_open_drive_not_ready", "vortalix: GAME.DSK: disk not ready (error 71)"},
       {"output_open_unknown_medium", "vortalix: GAME.720: disk-media error (error 72)"},
       {"create_device_not_ready", "vortalix: GAME.720: device timeout (error 24)"},
@@ -164,7 +165,8 @@ std::map<std::string, std::string>& error_lines() {
       {"reopen_after_create_not_found", "vortalix: GAME.720: file not found (error 53)"},
       {"check_close_refused", "vortalix: GAME.DSK: path/file access error (error 75)"},
       {"dsk_close_refused",
-       "vortalix: GAME.DSK: path/file access error (error 75); GAME.720 holds the first 737,280 bytes"},
+       "vortalix: GAME.DSK: path/file access error (error 75); GAME.720 holds the first 737,280 "
+       "bytes"},
       {"missing_directory", "vortalix: NODIR\\GAME.DSK: path not found (error 76)"},
       {"record_open_path_not_found", "vortalix: GAME.DSK: path not found (error 76)"},
       {"output_open_path_not_found", "vortalix: GAME.720: path not found (error 76)"},

@@ -48,13 +48,17 @@ Fault directory_fault(int error) {
   return fault_of_open_errno(error);
 }
 
-Opened failed_open(int error) { return {fault_of_open_errno(error), -1, condition_of_errno(error)}; }
+Opened failed_open(int error) {
+  return {fault_of_open_errno(error), -1, condition_of_errno(error)};
+}
 
 Transferred failed_transfer(int error, std::size_t count) {
   return {fault_of_transfer_errno(error), count, condition_of_errno(error)};
 }
 
-Outcome failed_step(int error) { return {fault_of_transfer_errno(error), condition_of_errno(error)}; }
+Outcome failed_step(int error) {
+  return {fault_of_transfer_errno(error), condition_of_errno(error)};
+}
 
 // A directory reached: a descriptor, and what goes before the name of an
 // entry in it. A start named from the root is never opened by itself: its
@@ -223,8 +227,7 @@ std::optional<std::string> PosixFileSystem::short_name(const HostPath&, std::str
 
 Opened PosixFileSystem::open(const HostPath& path, Access access) {
   const Place place = place_of(path);
-  if (place.reached.fault != Fault::none)
-    return {place.reached.fault, -1, place.reached.condition};
+  if (place.reached.fault != Fault::none) return {place.reached.fault, -1, place.reached.condition};
   const int fd =
       ::openat(place.reached.directory.get(), place.name.c_str(), open_flags(access) | OPEN_FLAGS);
   if (fd < 0) return failed_open(errno);
@@ -233,8 +236,7 @@ Opened PosixFileSystem::open(const HostPath& path, Access access) {
 
 Opened PosixFileSystem::open_output(const HostPath& path) {
   const Place place = place_of(path);
-  if (place.reached.fault != Fault::none)
-    return {place.reached.fault, -1, place.reached.condition};
+  if (place.reached.fault != Fault::none) return {place.reached.fault, -1, place.reached.condition};
   const int directory = place.reached.directory.get();
   const char* name = place.name.c_str();
   // O_CREAT, as a shell's ">" opens, is what the kernel's guard for files in
