@@ -101,7 +101,7 @@ struct Outcome {
   // A fault of no host error of its own.
   Outcome(Fault what, HostCondition why = HostCondition::none)  // NOLINT: a fault is an outcome
       : fault(what), condition(why) {}
-  friend bool operator==(const Outcome& outcome, Fault fault) { return outcome.fault == fault; }
+  friend bool operator==(const Outcome& outcome, Fault other) { return outcome.fault == other; }
 };
 
 enum class Access : std::uint8_t { read, write, read_write };
