@@ -1,8 +1,10 @@
 /*
  * The least a program can do to convert a DSK image the way vortalix does,
  * as a yardstick for its speed and memory: the same 30 reads of 25,000-byte
- * records, the same 1,440 writes of 512 bytes and the one cut of the output,
- * and nothing else (no console text, no name rules, no failure messages).
+ * records, the same 1,440 writes of 512 bytes, the one cut of the output and
+ * its flush to the disk before the close, and nothing else (no console text,
+ * no name rules, no failure messages). Built with -DBASELINE_WITHOUT_FLUSH it
+ * leaves the flush out, to tell its cost.
  *
  *   vortalix_baseline IN.DSK OUT.720
  *
@@ -100,6 +102,11 @@ int main(int argc, char** argv) {
   if (read_record(input_fd, WHOLE_RECORD_COUNT + 1) != 0) return fail("read");
   if (append(record, LAST_PIECE_LENGTH) != 0) return fail("write");
   if (write_block() != 0) return fail("write");
+#ifndef BASELINE_WITHOUT_FLUSH
+  /* A file system without a flush keeps nothing back. */
+  if (fdatasync(output_fd) != 0 && errno != EINVAL && errno != ENOTSUP && errno != ENOSYS)
+    return fail("flush");
+#endif
 
   if (close(output_fd) != 0) return fail("close");
   close(input_fd);

@@ -49,6 +49,10 @@ void convert_image(Run& run, std::string_view input_name, const OutputName& outp
   open_file(run, FileRole::existence_check, input_name);
   close_all_files(run);
   open_file(run, FileRole::dsk_image, input_name);
+  // A file of another size is no DSK image, most likely: the line on
+  // standard error says what the raw image made of it holds.
+  if (const OpenFile* image = run.files.find(FileRole::dsk_image); image && image->handle >= 0)
+    run.summary.dsk_image_size = run.platform.files.regular_file_size(image->handle);
   open_output_file(run, output_name);
 
   read_record(run, 1);
@@ -65,6 +69,7 @@ void convert_image(Run& run, std::string_view input_name, const OutputName& outp
   append_copy(run, 0, layout.last_piece_length);
   show_final_progress(run);
 
+  write_out_raw_image(run);
   close_all_files(run);
 }
 

@@ -7,25 +7,26 @@
 
 namespace vortalix {
 
-ErrorNumber close_file(Run& run, FileRole role) {
+StepFailure close_file(Run& run, FileRole role) {
   OpenFile* file = run.files.find(role);
-  if (file == nullptr) return error::none;
+  if (file == nullptr) return {};
   work_on(run, role == FileRole::raw_image ? Subject::raw_image : Subject::input);
-  ErrorNumber failed = error::none;
+  StepFailure failed;
   // A raw image whose open did not get as far as its block was never
   // written to and keeps what it held.
   if (role == FileRole::raw_image && file->buffer) failed = write_out_block(run, *file);
   // A full disk has closed the raw image already.
   std::optional<OpenFile> closing = run.files.take(role);
   if (!closing || closing->handle < 0) return failed;
-  const Fault fault = run.platform.files.close(closing->handle);
-  if (failed == error::none && fault != Fault::none) failed = transfer_failure_number(fault);
+  const Outcome closed = run.platform.files.close(closing->handle);
+  if (failed.number == error::none && closed.fault != Fault::none)
+    failed = {transfer_failure_number(closed.fault), closed.condition};
   return failed;
 }
 
 void close_all_files(Run& run) {
   for (FileRole role : OpenFiles::CLOSING_ORDER)
-    if (ErrorNumber failed = close_file(run, role); failed != error::none)
+    if (StepFailure failed = close_file(run, role); failed.number != error::none)
       raise_failure(run, failed);
 }
 

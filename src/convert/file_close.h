@@ -1,7 +1,7 @@
 // Closing the run's files.
 #pragma once
 
-#include "run/error_number.h"
+#include "run/failure_state.h"
 #include "run/open_files.h"
 
 namespace vortalix {
@@ -12,7 +12,7 @@ struct Run;
 // image after its block is written out. Returns the first failure met
 // instead of raising it, since the end of the run closes files too and goes
 // on after a failure.
-[[nodiscard]] ErrorNumber close_file(Run& run, FileRole role);
+[[nodiscard]] StepFailure close_file(Run& run, FileRole role);
 
 // Closes every open file; a failure is raised.
 void close_all_files(Run& run);

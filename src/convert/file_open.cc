@@ -60,14 +60,15 @@ Handle open_in_file_system(Run& run, FileRole role, const HostPath& path) {
       opened = files.open_output(path);
       if (opened.fault == Fault::not_found) {
         end_if_stopped(run);
-        if (Fault created = files.create(path); created != Fault::none)
-          raise_failure(run, create_failure_number(created));
+        if (Outcome created = files.create(path); created.fault != Fault::none)
+          raise_failure(run, create_failure_number(created.fault), created.condition);
         opened = files.open_output(path);
       }
       break;
   }
   end_if_stopped(run, opened.handle);
-  if (opened.fault != Fault::none) raise_failure(run, open_failure_number(role, opened.fault));
+  if (opened.fault != Fault::none)
+    raise_failure(run, open_failure_number(role, opened.fault), opened.condition);
   return opened.handle;
 }
 
@@ -120,7 +121,8 @@ void open_serial_port(Run& run, FileRole role, DeviceWord word) {
       raise_failure(run, error::file_already_open);
   Opened port = run.platform.files.open_serial_port(word == DeviceWord::com1 ? 1 : 2);
   end_if_stopped(run, port.handle);
-  if (port.fault != Fault::none) raise_failure(run, serial_port_failure_number(port.fault));
+  if (port.fault != Fault::none)
+    raise_failure(run, serial_port_failure_number(port.fault), port.condition);
   OpenFile file;
   file.role = role;
   file.handle = port.handle;

@@ -19,15 +19,15 @@ Transferred write_to_device(FileSystem& files, Handle handle, std::span<const st
   for (std::byte b : bytes) {
     if (b == END_OF_FILE_BYTE) continue;
     Transferred one = files.write(handle, std::span(&b, 1));
-    if (one.fault != Fault::none) return {one.fault, total.count};
+    if (one.fault != Fault::none) return {one.fault, total.count, one.condition};
     if (one.count != 1) return {Fault::disk_full, total.count};
     ++total.count;
   }
   return total;
 }
 
-ErrorNumber block_failure(Run& run, OpenFile& raw_image, Fault fault) {
-  if (fault == Fault::disk_full) {
+StepFailure block_failure(Run& run, OpenFile& raw_image, Outcome outcome) {
+  if (outcome.fault == Fault::disk_full) {
     // Closed at once, so that the end of the run does not try the block
     // again; what it held is lost. Its close can add nothing to the report.
     std::optional<OpenFile> file = run.files.take(FileRole::raw_image);
@@ -37,43 +37,61 @@ ErrorNumber block_failure(Run& run, OpenFile& raw_image, Fault fault) {
     // the write has done its work.
     raw_image.block_fill = 0;
   }
-  return transfer_failure_number(fault);
+  return {transfer_failure_number(outcome.fault), outcome.condition};
 }
 
 // What reaches the raw image is counted: the line on standard error tells
 // how much of the disk a stopped run left in it.
-Fault write_block_bytes(Run& run, OpenFile& raw_image) {
+Outcome write_block_bytes(Run& run, OpenFile& raw_image) {
   FileSystem& files = run.platform.files;
-  std::uint64_t& held = run.summary.raw_image_bytes;
+  RunSummary& summary = run.summary;
+  std::uint64_t& held = summary.raw_image_bytes;
   const std::span block(raw_image.buffer.get(), raw_image.block_fill);
   if (raw_image.character_device) {
+    if (block.empty()) return Fault::none;
+    summary.raw_image_changed = true;
+    summary.raw_image_is_device = true;
     const Transferred sent = write_to_device(files, raw_image.handle, block);
     held += sent.count;
-    return sent.fault;
+    return {sent.fault, sent.condition};
   }
   if (!raw_image.cut) {
     raw_image.cut = true;
+    summary.raw_image_changed = true;
     held = 0;
-    if (Fault cut = files.write(raw_image.handle, {}).fault; cut != Fault::none) return cut;
+    if (Transferred cut = files.write(raw_image.handle, {}); cut.fault != Fault::none)
+      return {cut.fault, cut.condition};
   }
   if (block.empty()) return Fault::none;
   Transferred sent = files.write(raw_image.handle, block);
   held += sent.count;
   if (sent.fault == Fault::none && sent.count < block.size()) return Fault::disk_full;
-  return sent.fault;
+  return {sent.fault, sent.condition};
 }
 
 }  // namespace
 
-ErrorNumber write_out_block(Run& run, OpenFile& raw_image) {
+StepFailure write_out_block(Run& run, OpenFile& raw_image) {
   work_on(run, Subject::raw_image);
   // A device word has nothing of the host behind it to write to.
   if (raw_image.handle >= 0) {
-    if (Fault fault = write_block_bytes(run, raw_image); fault != Fault::none)
-      return block_failure(run, raw_image, fault);
+    if (Outcome outcome = write_block_bytes(run, raw_image); outcome.fault != Fault::none)
+      return block_failure(run, raw_image, outcome);
   }
   raw_image.block_fill = 0;
-  return error::none;
+  return {};
+}
+
+void write_out_raw_image(Run& run) {
+  OpenFile* raw_image = run.files.find(FileRole::raw_image);
+  if (raw_image == nullptr) return;
+  if (StepFailure failed = write_out_block(run, *raw_image); failed.number != error::none)
+    raise_failure(run, failed);
+  if (raw_image->handle < 0 || raw_image->character_device) return;
+  const Outcome flushed = run.platform.files.flush(raw_image->handle);
+  if (flushed.fault == Fault::none) return;
+  run.summary.raw_image_flush_failed = true;
+  raise_failure(run, transfer_failure_number(flushed.fault), flushed.condition);
 }
 
 void append_to_raw_image(Run& run, std::span<const std::byte> bytes) {
@@ -81,7 +99,7 @@ void append_to_raw_image(Run& run, std::span<const std::byte> bytes) {
   while (!bytes.empty()) {
     OpenFile& raw_image = *run.files.find(FileRole::raw_image);
     if (raw_image.block_fill == raw_image.buffer_size) {
-      if (ErrorNumber failed = write_out_block(run, raw_image); failed != error::none)
+      if (StepFailure failed = write_out_block(run, raw_image); failed.number != error::none)
         raise_failure(run, failed);
     }
     const std::size_t room = raw_image.buffer_size - raw_image.block_fill;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <span>
 
-#include "run/error_number.h"
+#include "run/failure_state.h"
 
 namespace vortalix {
 
@@ -21,6 +21,11 @@ void append_to_raw_image(Run& run, std::span<const std::byte> bytes);
 // nothing has been written yet. Returns the failure instead of raising it,
 // since the end of the run writes the block out too. After a full disk the
 // raw image has been taken out of the run's files and closed.
-[[nodiscard]] ErrorNumber write_out_block(Run& run, OpenFile& raw_image);
+[[nodiscard]] StepFailure write_out_block(Run& run, OpenFile& raw_image);
+
+// The conversion's last step before the close: the block written out, then
+// the raw image, where it is a file, written out to its disk, so that the
+// completion lines come only once the disk holds it. A failure is raised.
+void write_out_raw_image(Run& run);
 
 }  // namespace vortalix

@@ -23,7 +23,8 @@ void read_record(Run& run, std::uint32_t record_number) {
     if (!image.character_device && files.seek(image.handle, position) != Fault::none)
       raise_failure(run, error::bad_record_number);
     Transferred read = files.read(image.handle, std::span(image.buffer.get(), image.buffer_size));
-    if (read.fault != Fault::none) raise_failure(run, transfer_failure_number(read.fault));
+    if (read.fault != Fault::none)
+      raise_failure(run, transfer_failure_number(read.fault), read.condition);
     got = read.count;
   }
   std::memset(image.buffer.get() + got, 0, image.buffer_size - got);

@@ -22,7 +22,7 @@ void leave_the_line_after_a_stop(Run& run) {
 
 void end_the_run(Run& run) {
   for (FileRole role : OpenFiles::CLOSING_ORDER)
-    if (ErrorNumber failed = close_file(run, role); failed != error::none)
+    if (StepFailure failed = close_file(run, role); failed.number != error::none)
       report_late_failure(run, failed);
   leave_the_line_after_a_stop(run);
   run.platform.tone.silence();

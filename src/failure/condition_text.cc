@@ -37,6 +37,55 @@ constexpr std::array<std::pair<ErrorNumber, std::string_view>, 24> CONDITIONS{{
 }};
 }  // namespace
 
+std::string_view host_condition_text(HostCondition condition) {
+  switch (condition) {
+    case HostCondition::none: return {};
+    case HostCondition::no_such_entry: return "no such file or directory";
+    case HostCondition::not_a_directory: return "not a directory";
+    case HostCondition::is_a_directory: return "is a directory";
+    case HostCondition::permission_denied: return "permission denied";
+    case HostCondition::not_permitted: return "operation not permitted";
+    case HostCondition::marked_read_only: return "the file is marked read-only";
+    case HostCondition::read_only_file_system: return "read-only file system";
+    case HostCondition::write_protected: return "the medium is write-protected";
+    case HostCondition::text_file_busy: return "the file is a running program";
+    case HostCondition::busy: return "device or resource busy";
+    case HostCondition::sharing_violation: return "the file is in use by another program";
+    case HostCondition::lock_violation: return "part of the file is locked";
+    case HostCondition::try_again: return "resource temporarily unavailable";
+    case HostCondition::too_many_links: return "too many levels of symbolic links";
+    case HostCondition::name_too_long: return "file name too long";
+    case HostCondition::invalid_name: return "the name is not valid on this system";
+    case HostCondition::no_unicode_form: return "the name has no Unicode form";
+    case HostCondition::too_many_open_files: return "too many open files";
+    case HostCondition::too_many_open_files_in_system: return "too many open files in the system";
+    case HostCondition::no_space: return "no space left on device";
+    case HostCondition::quota_exceeded: return "disk quota exceeded";
+    case HostCondition::file_too_large: return "file too large";
+    case HostCondition::io_error: return "input/output error";
+    case HostCondition::no_such_device: return "no such device";
+    case HostCondition::no_such_device_or_address: return "no such device or address";
+    case HostCondition::no_medium: return "no medium in the drive";
+    case HostCondition::wrong_medium_type: return "wrong medium type";
+    case HostCondition::not_ready: return "the device is not ready";
+    case HostCondition::timed_out: return "timed out";
+    case HostCondition::data_error: return "data error (cyclic redundancy check)";
+    case HostCondition::seek_error: return "the drive cannot find the place on the disk";
+    case HostCondition::sector_not_found: return "sector not found";
+    case HostCondition::write_fault: return "the device cannot be written";
+    case HostCondition::read_fault: return "the device cannot be read";
+    case HostCondition::general_failure: return "the device does not work";
+    case HostCondition::out_of_paper: return "the printer is out of paper";
+    case HostCondition::out_of_memory: return "out of memory";
+    case HostCondition::no_network_path: return "network path not found";
+    case HostCondition::no_network_name: return "network name not found";
+    case HostCondition::cannot_make: return "the directory takes no more entries";
+    case HostCondition::invalid_drive: return "no such drive";
+    case HostCondition::not_connected: return "the device is not connected";
+  }
+  return {};
+}
+
 std::string_view condition_text(ErrorNumber number) {
   for (const auto& [known, text] : CONDITIONS)
     if (known == number) return text;

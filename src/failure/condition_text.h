@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "run/error_number.h"
 
 namespace vortalix {
@@ -18,5 +19,9 @@ std::string_view condition_text(ErrorNumber number);
 // found" is "file not found", "Device I/O error" "device I/O error").
 // Written into the caller's room, without memory of its own; the length.
 std::size_t reason_text(ErrorNumber number, std::span<char> into);
+
+// The host's condition in a few English words, the same on every host and
+// locale ("read-only file system"); empty for none.
+std::string_view host_condition_text(HostCondition condition);
 
 }  // namespace vortalix

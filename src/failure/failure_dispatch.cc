@@ -9,9 +9,12 @@ namespace vortalix {
 
 namespace {
 
-void record(FailureState& state, ErrorNumber number, CallerPlace caller) {
-  state.current = number;
-  if (state.first == error::none) state.first = number;
+void record(FailureState& state, StepFailure failure, CallerPlace caller) {
+  state.current = failure.number;
+  if (state.first == error::none) {
+    state.first = failure.number;
+    state.first_condition = failure.condition;
+  }
   state.place = failure_place(caller);
 }
 
@@ -20,19 +23,27 @@ void record(FailureState& state, ErrorNumber number, CallerPlace caller) {
 void install_failure_handler(Run& run, FailureHandler handler) { run.failure.handler = handler; }
 
 void raise_failure(Run& run, ErrorNumber number, CallerPlace caller) {
+  raise_failure(run, StepFailure{number, HostCondition::none}, caller);
+}
+
+void raise_failure(Run& run, ErrorNumber number, HostCondition condition, CallerPlace caller) {
+  raise_failure(run, StepFailure{number, condition}, caller);
+}
+
+void raise_failure(Run& run, StepFailure failure, CallerPlace caller) {
   if (run.failure.ending) {
     // The run is ending already, in the handler or after it: the failure is
     // reported at once, and only the rest of the end is left to do.
-    report_late_failure(run, number, caller);
+    report_late_failure(run, failure, caller);
   } else {
-    record(run.failure, number, caller);
+    record(run.failure, failure, caller);
   }
   run.conclude(run);
-  end_process(run.platform.session, 255);  // not reached: the conclusion ends the run
+  end_after_conclusion(run.platform.session);
 }
 
-void report_late_failure(Run& run, ErrorNumber number, CallerPlace caller) {
-  record(run.failure, number, caller);
+void report_late_failure(Run& run, StepFailure failure, CallerPlace caller) {
+  record(run.failure, failure, caller);
   write_fallback_report(run);
 }
 

@@ -20,10 +20,15 @@ void install_failure_handler(Run& run, FailureHandler handler);
 // Records the number and the caller's place, then ends the run.
 [[noreturn]] void raise_failure(Run& run, ErrorNumber number,
                                 CallerPlace caller = CallerPlace::here());
+// A failure that came from a host error, with the host's condition.
+[[noreturn]] void raise_failure(Run& run, ErrorNumber number, HostCondition condition,
+                                CallerPlace caller = CallerPlace::here());
+[[noreturn]] void raise_failure(Run& run, StepFailure failure,
+                                CallerPlace caller = CallerPlace::here());
 
 // A failure met while the run is ending, after the one that ended it: it is
 // recorded and reported at once, and the end of the run goes on.
-void report_late_failure(Run& run, ErrorNumber number, CallerPlace caller = CallerPlace::here());
+void report_late_failure(Run& run, StepFailure failure, CallerPlace caller = CallerPlace::here());
 
 // The failure that ends the run, told once, by the end of the run: the
 // installed handler takes it when it can, the fallback report otherwise. A

@@ -43,6 +43,67 @@ enum class Fault : std::uint8_t {
   stop_requested,
 };
 
+// The host's own condition behind a fault, for the line on standard error:
+// each host maps its error codes onto these, and the text of each is the
+// same on every host and locale. none where the fault came from no host
+// error, or from one that the tool does not name.
+enum class HostCondition : std::uint8_t {
+  none,
+  no_such_entry,
+  not_a_directory,
+  is_a_directory,
+  permission_denied,
+  not_permitted,
+  marked_read_only,  // the file has no write permission, refused by the tool
+  read_only_file_system,
+  write_protected,
+  text_file_busy,
+  busy,
+  sharing_violation,
+  lock_violation,
+  try_again,
+  too_many_links,  // a loop of symbolic links
+  name_too_long,
+  invalid_name,
+  no_unicode_form,
+  too_many_open_files,
+  too_many_open_files_in_system,
+  no_space,
+  quota_exceeded,
+  file_too_large,
+  io_error,
+  no_such_device,
+  no_such_device_or_address,
+  no_medium,
+  wrong_medium_type,
+  not_ready,
+  timed_out,
+  data_error,
+  seek_error,
+  sector_not_found,
+  write_fault,
+  read_fault,
+  general_failure,
+  out_of_paper,
+  out_of_memory,
+  no_network_path,
+  no_network_name,
+  cannot_make,
+  invalid_drive,
+  not_connected,
+};
+
+// What an operation met: the fault, and the host's condition behind it.
+struct Outcome {
+  Fault fault = Fault::none;
+  HostCondition condition = HostCondition::none;
+  Outcome() = default;
+  // A fault of no host error of its own.
+  Outcome(Fault what, HostCondition why = HostCondition::none)  // NOLINT: a fault is an outcome
+      : fault(what), condition(why) {}
+  friend bool operator==(const Outcome& outcome, Fault other) { return outcome.fault == other; }
+};
+
 enum class Access : std::uint8_t { read, write, read_write };
 
 // A host handle; only the platform knows what it means.
@@ -85,11 +146,13 @@ struct HostPath {
 struct Opened {
   Fault fault = Fault::none;
   Handle handle = -1;
+  HostCondition condition = HostCondition::none;
 };
 
 struct Transferred {
   Fault fault = Fault::none;
   std::size_t count = 0;
+  HostCondition condition = HostCondition::none;
 };
 
 class FileSystem {
@@ -136,7 +199,7 @@ class FileSystem {
   [[nodiscard]] virtual Opened open_output(const HostPath& path) = 0;
   // Creates an empty file under the spelling of its last component; a file
   // spelt so that is there by now is left as it is (and no fault).
-  [[nodiscard]] virtual Fault create(const HostPath& path) = 0;
+  [[nodiscard]] virtual Outcome create(const HostPath& path) = 0;
   [[nodiscard]] virtual Fault seek(Handle handle, std::uint64_t position) = 0;
   // May return fewer bytes than asked at the end of the file. Once a stop
   // signal came, a read may answer stop_requested: the run reads no more.
@@ -145,13 +208,20 @@ class FileSystem {
   // and closes, go on after a stop signal as before it: the end of the run
   // writes out the raw image's block and closes every file.
   [[nodiscard]] virtual Transferred write(Handle handle, std::span<const std::byte> bytes) = 0;
+  // Writes what the file was given out to its disk (a regular file only;
+  // anything else has nothing to write out). A file system that offers no
+  // such step counts as written out.
+  [[nodiscard]] virtual Outcome flush(Handle handle) = 0;
+  // The size in bytes of a regular file; none for anything else (a device
+  // has no size) or when it cannot be told.
+  [[nodiscard]] virtual std::optional<std::uint64_t> regular_file_size(Handle handle) = 0;
   [[nodiscard]] virtual bool is_character_device(Handle handle) = 0;
   // A terminal that a person types on: the keyboard, not a serial line.
   [[nodiscard]] virtual bool is_keyboard(Handle handle) = 0;
   [[nodiscard]] virtual Fault set_raw_mode(Handle handle) = 0;
   // None when the lookup fails: such a handle is the same as no other.
   [[nodiscard]] virtual std::optional<FileIdentity> identity(Handle handle) = 0;
-  [[nodiscard]] virtual Fault close(Handle handle) = 0;
+  [[nodiscard]] virtual Outcome close(Handle handle) = 0;
   // Serial port 1 or 2; no_such_unit when the machine has none.
   [[nodiscard]] virtual Opened open_serial_port(int number) = 0;
 };
@@ -193,6 +263,16 @@ class ToneGenerator {
   virtual void silence() = 0;
 };
 
+// The numbers of the signals that stop a run, as stop_signal gives them on
+// every host: POSIX's own numbers (a host without signals stands its stops
+// for these).
+namespace stop_signals {
+inline constexpr int hang_up = 1;     // SIGHUP
+inline constexpr int interrupt = 2;   // SIGINT
+inline constexpr int quit = 3;        // SIGQUIT
+inline constexpr int terminate = 15;  // SIGTERM
+}  // namespace stop_signals
+
 // What the run changes of the host for its length, and how it ends.
 class Session {
  public:
@@ -214,6 +294,10 @@ class Session {
   session.end(exit_status);
   std::abort();  // not reached: the session ends the process
 }
+
+// After a call that concludes the run, which ends the process itself: the
+// compiler is told that nothing goes on. Not reached.
+[[noreturn]] inline void end_after_conclusion(Session& session) { end_process(session, 255); }
 
 // Memory for a file's buffer. Taken from the C library's heap, which says
 // no with a null pointer rather than through the tool's own strings' way of

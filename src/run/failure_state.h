@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
 #include "run/error_number.h"
 
 namespace vortalix {
@@ -19,6 +20,13 @@ struct FailurePlace {
   std::uint16_t offset = 0;
 };
 
+// A step's failure, as a step that returns it rather than raising it gives
+// it: its number, and the host's condition behind it.
+struct StepFailure {
+  ErrorNumber number = error::none;
+  HostCondition condition = HostCondition::none;
+};
+
 struct FailureState {
   FailureHandler handler = nullptr;  // installed once, never cleared
   // The end of the run is under way, set for good before the handler is
@@ -27,7 +35,8 @@ struct FailureState {
   bool ending = false;
   bool fallback_reported = false;  // the end of the run asks for a key
   ErrorNumber current = error::none;
-  ErrorNumber first = error::none;  // the failure that ends the run
+  ErrorNumber first = error::none;                      // the failure that ends the run
+  HostCondition first_condition = HostCondition::none;  // the host's, behind it
   FailurePlace place;
 };
 

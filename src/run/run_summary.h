@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vortalix {
@@ -20,8 +21,6 @@ struct RunSummary {
   // The tail that the rules read, aliases in.
   std::string read_as;
   bool through_alias = false;
-  // The walk stopped at a component that is not a DOS name and names nothing.
-  bool missing_long_name = false;
   // The directory part (up to the last separator, or a drive) of the typed
   // tail, and of the input as the host spells it: the raw image's.
   std::string typed_directory;
@@ -35,6 +34,15 @@ struct RunSummary {
   std::uint64_t raw_image_bytes = 0;
   // What the step that failed first was working on.
   Subject subject = Subject::input;
+  // The walk stopped at a component that is not a DOS name and names nothing.
+  bool missing_long_name = false;
+  // The raw image was cut, or a device was sent its bytes: a failure from
+  // then on tells what it holds. A device's count is of the bytes sent.
+  bool raw_image_changed = false;
+  bool raw_image_is_device = false;
+  bool raw_image_flush_failed = false;
+  // The DSK image's size, where it is a regular file.
+  std::optional<std::uint64_t> dsk_image_size;
 };
 
 }  // namespace vortalix

@@ -212,10 +212,15 @@ struct SparseCase {
   const char* what;
   off_t size;
   std::vector<std::pair<off_t, char>> bytes;  // written into the holes
+  const char* errors = "";                    // standard error
 };
 
+constexpr const char* TEN_MEGABYTES_LINE =
+    "vortalix: GAME.DSK is 10,485,760 bytes long, not the 737,281 of a DSK image: the raw image "
+    "holds only its bytes 2 to 737,281\n";
+
 const SparseCase SPARSE_CASES[] = {
-    {"10 MB of holes", 10 * 1024 * 1024, {}},
+    {"10 MB of holes", 10 * 1024 * 1024, {}, TEN_MEGABYTES_LINE},
     {"exactly a DSK image of holes", 737281, {}},
     {"10 MB, bytes at the edges of the disk",
      10 * 1024 * 1024,
@@ -226,7 +231,8 @@ const SparseCase SPARSE_CASES[] = {
       {725000, '\x04'},
       {737280, '\x05'},
       {737281, '\x06'},
-      {5000000, '\x07'}}},
+      {5000000, '\x07'}},
+     TEN_MEGABYTES_LINE},
 };
 
 void PrintTo(const SparseCase& c, std::ostream* os) { *os << c.what; }
@@ -251,7 +257,10 @@ TEST_P(SparseImage, ConvertsItsHolesIntoZeroBytes) {
 
   const ToolResult result = run_tool_in(dir.path(), {"GAME.DSK"});
 
-  expect_converted(result);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.output, vortalix::testing::CONVERSION_BYTES);
+  EXPECT_EQ(result.errors, c.errors);
   const std::string raw_image = read_file(dir / "GAME.720");
   EXPECT_EQ(raw_image.size(), 737280u);
   EXPECT_TRUE(same_bytes(raw_image, disk_of(content)));

@@ -246,17 +246,26 @@ const OutcomeCase OUTCOME_CASES[] = {
      NOTHING,
      {"game.dsk"},
      nullptr,
-     {53, failure_output(NOT_FOUND), {}, "vortalix: game.dsk: file not found (error 53)"}},
+     {53,
+      failure_output(NOT_FOUND),
+      {},
+      "vortalix: game.dsk: file not found (error 53: no such file or directory)"}},
     {"missing input beside others",
      image("OTHER.DSK"),
      {"game.dsk"},
      nullptr,
-     {53, failure_output(NOT_FOUND), {}, "vortalix: game.dsk: file not found (error 53)"}},
+     {53,
+      failure_output(NOT_FOUND),
+      {},
+      "vortalix: game.dsk: file not found (error 53: no such file or directory)"}},
     {"input in a missing directory",
      image(),
      {"NODIR/GAME.DSK"},
      nullptr,
-     {76, failure_output(UNDOCUMENTED), {}, "vortalix: NODIR/GAME.DSK: path not found (error 76)"}},
+     {76,
+      failure_output(UNDOCUMENTED),
+      {},
+      "vortalix: NODIR/GAME.DSK: path not found (error 76: no such file or directory)"}},
     {"input two missing directories down",
      image(),
      {"NODIR/SUB/GAME.DSK"},
@@ -264,7 +273,7 @@ const OutcomeCase OUTCOME_CASES[] = {
      {76,
       failure_output(UNDOCUMENTED),
       {},
-      "vortalix: NODIR/SUB/GAME.DSK: path not found (error 76)"}},
+      "vortalix: NODIR/SUB/GAME.DSK: path not found (error 76: no such file or directory)"}},
     {"input by an absolute name in a missing directory",
      [](Scene& scene) { scene.typed = {scene.dir / "NODIR/GAME.DSK"}; },
      {},
@@ -272,7 +281,7 @@ const OutcomeCase OUTCOME_CASES[] = {
      {76,
       failure_output(UNDOCUMENTED),
       {},
-      "vortalix: {dir}/NODIR/GAME.DSK: path not found (error 76)"}},
+      "vortalix: {dir}/NODIR/GAME.DSK: path not found (error 76: no such file or directory)"}},
     {"a file used as a directory",
      image(),
      {"GAME.DSK/INNER.DSK"},
@@ -280,23 +289,32 @@ const OutcomeCase OUTCOME_CASES[] = {
      {76,
       failure_output(UNDOCUMENTED),
       {},
-      "vortalix: GAME.DSK/INNER.DSK: path not found (error 76)"}},
+      "vortalix: GAME.DSK/INNER.DSK: path not found (error 76: not a directory)"}},
     {"input is a dangling link",
      link("LINK.DSK", "NOWHERE.DSK"),
      {"LINK.DSK"},
      nullptr,
-     {53, failure_output(NOT_FOUND), {}, "vortalix: LINK.DSK: file not found (error 53)"}},
+     {53,
+      failure_output(NOT_FOUND),
+      {},
+      "vortalix: LINK.DSK: file not found (error 53: no such file or directory)"}},
     // The link is there, so it is not created, and what it names is not.
     {"output is a dangling link",
      all({image(), link("GAME.720", "NOWHERE.720")}),
      {"GAME.DSK"},
      nullptr,
-     {53, failure_output(NOT_FOUND), {}, "vortalix: GAME.720: file not found (error 53)"}},
+     {53,
+      failure_output(NOT_FOUND),
+      {},
+      "vortalix: GAME.720: file not found (error 53: no such file or directory)"}},
     {"output is a link into a missing directory",
      all({image(), link("GAME.720", "NODIR/GAME.720")}),
      {"GAME.DSK"},
      nullptr,
-     {53, failure_output(NOT_FOUND), {}, "vortalix: GAME.720: file not found (error 53)"}},
+     {53,
+      failure_output(NOT_FOUND),
+      {},
+      "vortalix: GAME.720: file not found (error 53: no such file or directory)"}},
     {"a tab",
      image(),
      {"\t"},
@@ -316,27 +334,39 @@ const OutcomeCase OUTCOME_CASES[] = {
      {75,
       failure_output(UNDOCUMENTED),
       {},
-      "vortalix: GAME.DSK: path/file access error (error 75)"}},
+      "vortalix: GAME.DSK: path/file access error (error 75: is a directory)"}},
     {"input is a directory, typed in lower case",
      directory("images"),
      {"images"},
      nullptr,
-     {75, failure_output(UNDOCUMENTED), {}, "vortalix: images: path/file access error (error 75)"}},
+     {75,
+      failure_output(UNDOCUMENTED),
+      {},
+      "vortalix: images: path/file access error (error 75: is a directory)"}},
     {"input is the working directory",
      NOTHING,
      {"."},
      nullptr,
-     {75, failure_output(UNDOCUMENTED), {}, "vortalix: .: path/file access error (error 75)"}},
+     {75,
+      failure_output(UNDOCUMENTED),
+      {},
+      "vortalix: .: path/file access error (error 75: is a directory)"}},
     {"input is the parent directory",
      NOTHING,
      {".."},
      nullptr,
-     {75, failure_output(UNDOCUMENTED), {}, "vortalix: ..: path/file access error (error 75)"}},
+     {75,
+      failure_output(UNDOCUMENTED),
+      {},
+      "vortalix: ..: path/file access error (error 75: is a directory)"}},
     {"input is the root directory",
      NOTHING,
      {"/"},
      nullptr,
-     {75, failure_output(UNDOCUMENTED), {}, "vortalix: /: path/file access error (error 75)"}},
+     {75,
+      failure_output(UNDOCUMENTED),
+      {},
+      "vortalix: /: path/file access error (error 75: is a directory)"}},
     {"output is a directory",
      all({image(), directory("GAME.720/KEEP")}),
      {"game.dsk"},
@@ -344,7 +374,7 @@ const OutcomeCase OUTCOME_CASES[] = {
      {75,
       failure_output(UNDOCUMENTED),
       {},
-      "vortalix: GAME.720: path/file access error (error 75)"}},
+      "vortalix: GAME.720: path/file access error (error 75: is a directory)"}},
     {"output is a directory spelt in another case",
      all({image(), directory("game.720")}),
      {"GAME.DSK"},
@@ -352,7 +382,7 @@ const OutcomeCase OUTCOME_CASES[] = {
      {75,
       failure_output(UNDOCUMENTED),
       {},
-      "vortalix: game.720: path/file access error (error 75)"}},
+      "vortalix: game.720: path/file access error (error 75: is a directory)"}},
 
     // The output's name is the input's: refused before the output is
     // opened, so even a raw image marked read-only gives 55, not 75.
@@ -375,7 +405,7 @@ const OutcomeCase OUTCOME_CASES[] = {
      {75,
       failure_output(UNDOCUMENTED),
       {},
-      "vortalix: GAME.720: path/file access error (error 75)"}},
+      "vortalix: GAME.720: path/file access error (error 75: the file is marked read-only)"}},
     {"read-only raw image 0400",
      all({image(), older_raw_image(0400)}),
      {"GAME.DSK"},
@@ -383,7 +413,7 @@ const OutcomeCase OUTCOME_CASES[] = {
      {75,
       failure_output(UNDOCUMENTED),
       {},
-      "vortalix: GAME.720: path/file access error (error 75)"}},
+      "vortalix: GAME.720: path/file access error (error 75: the file is marked read-only)"}},
     {"read-only raw image 0555",
      all({image(), older_raw_image(0555)}),
      {"GAME.DSK"},
@@ -391,7 +421,7 @@ const OutcomeCase OUTCOME_CASES[] = {
      {75,
       failure_output(UNDOCUMENTED),
       {},
-      "vortalix: GAME.720: path/file access error (error 75)"}},
+      "vortalix: GAME.720: path/file access error (error 75: the file is marked read-only)"}},
     {"read-only raw image 0000",
      all({image(), older_raw_image(0000)}),
      {"GAME.DSK"},
@@ -399,7 +429,7 @@ const OutcomeCase OUTCOME_CASES[] = {
      {75,
       failure_output(UNDOCUMENTED),
       {},
-      "vortalix: GAME.720: path/file access error (error 75)"}},
+      "vortalix: GAME.720: path/file access error (error 75: the file is marked read-only)"}},
 
     // A FIFO is no character device: as the DSK image it cannot be
     // positioned (63, after the raw image was created, which stays empty);
@@ -408,12 +438,16 @@ const OutcomeCase OUTCOME_CASES[] = {
      fifo("GAME.DSK"),
      {"GAME.DSK"},
      "a FIFO of the host",
-     {63, failure_output(UNDOCUMENTED), 0, "vortalix: GAME.DSK: bad record number (error 63)"}},
+     {63, failure_output(UNDOCUMENTED), 0,
+      "vortalix: GAME.DSK: bad record number (error 63); GAME.720 holds the first 0 bytes"}},
     {"a FIFO as the raw image",
      all({image(), fifo("GAME.720")}),
      {"GAME.DSK"},
      "a FIFO of the host",
-     {68, failure_output(UNDOCUMENTED), {}, "vortalix: GAME.720: device unavailable (error 68)"}},
+     {68,
+      failure_output(UNDOCUMENTED),
+      {},
+      "vortalix: GAME.720: device unavailable (error 68: no such device or address)"}},
 
     // Devices: read without positioning, written a byte at a time, never
     // cut. /dev/full takes no byte at all; /dev/null, the control, takes them
@@ -422,7 +456,11 @@ const OutcomeCase OUTCOME_CASES[] = {
      all({image(), link("GAME.720", "/dev/full")}),
      {"game.dsk"},
      HOST_DEVICE,
-     {61, failure_output(DISK_FULL), {}, "vortalix: GAME.720: disk full (error 61)"}},
+     {61,
+      failure_output(DISK_FULL),
+      {},
+      "vortalix: GAME.720: disk full (error 61: no space left on device); it was sent 0 bytes (a "
+      "device is sent no 0x1A bytes)"}},
     {"/dev/null as the raw image",
      all({image(), link("GAME.720", "/dev/null")}),
      {"GAME.DSK"},
@@ -438,7 +476,10 @@ const OutcomeCase OUTCOME_CASES[] = {
      link("X.DSK", "/proc/self/mem"),
      {"X.DSK"},
      "the tool's own /proc/self/mem",
-     {57, failure_output(UNDOCUMENTED), 0, "vortalix: X.DSK: device I/O error (error 57)"},
+     {57, failure_output(UNDOCUMENTED), 0,
+      "vortalix: X.DSK is 0 bytes long, not the 737,281 of a DSK image: the raw image ends in "
+      "737,280 zero bytes\nvortalix: X.DSK: device I/O error (error 57: input/output error); X.720 "
+      "holds the first 0 bytes"},
      {},
      "X.720"},
     // A write fault of the device gives its own number, not a full disk.
@@ -446,87 +487,103 @@ const OutcomeCase OUTCOME_CASES[] = {
      all({image(), hanging_up_terminal("GAME.720")}),
      {"GAME.DSK"},
      "a terminal hung up while the tool's process writes to it",
-     {25, failure_output(UNDOCUMENTED), {}, "vortalix: GAME.720: device fault (error 25)"}},
+     {25,
+      failure_output(UNDOCUMENTED),
+      {},
+      "vortalix: GAME.720: device fault (error 25: input/output error); it was sent 0 bytes (a "
+      "device is sent no 0x1A bytes)"}},
 
     // A disk that fills up.
     {"no room at all: before the first percentage",
      all({image(), limited_to(0)}),
      {"GAME.DSK"},
      FILE_SIZE_LIMIT,
-     {61, failure_output(DISK_FULL), 0, "vortalix: GAME.720: disk full (error 61)"}},
+     {61, failure_output(DISK_FULL), 0,
+      "vortalix: GAME.720: disk full (error 61: file too large); it holds the first 0 bytes"}},
     {"in piece 3, after 6 %",
      all({image(), limited_to(24999 + 25000)}),
      {"GAME.DSK"},
      FILE_SIZE_LIMIT,
      {61, stopped_after(" 6 %", "", DISK_FULL), 24999 + 25000,
-      "vortalix: GAME.720: disk full (error 61)"}},
+      "vortalix: GAME.720: disk full (error 61: file too large); it holds the first 49,999 bytes"}},
     {"in piece 5, on a block boundary",
      all({image(), limited_to(196 * 512)}),
      {"GAME.DSK"},
      FILE_SIZE_LIMIT,
      {61, stopped_after(" 13 %", "", DISK_FULL), 196 * 512,
-      "vortalix: GAME.720: disk full (error 61)"}},
+      "vortalix: GAME.720: disk full (error 61: file too large); it holds the first 100,352 "
+      "bytes"}},
     {"in piece 5, inside a block",
      all({image(), limited_to(196 * 512 + 100)}),
      {"GAME.DSK"},
      FILE_SIZE_LIMIT,
      {61, stopped_after(" 13 %", "", DISK_FULL), 196 * 512 + 100,
-      "vortalix: GAME.720: disk full (error 61)"}},
+      "vortalix: GAME.720: disk full (error 61: file too large); it holds the first 100,452 "
+      "bytes"}},
     // " 57 %" fills the line to column 79, so the message starts the next.
     {"in piece 18, mid-block, after 57 %",
      all({image(), limited_to(429999)}),
      {"GAME.DSK"},
      FILE_SIZE_LIMIT,
      {61, stopped_after(" 57 %", "\r\n", DISK_FULL), 429999,
-      "vortalix: GAME.720: disk full (error 61)"}},
+      "vortalix: GAME.720: disk full (error 61: file too large); it holds the first 429,999 "
+      "bytes"}},
     {"in piece 18, on a block boundary",
      all({image(), limited_to(831 * 512)}),
      {"GAME.DSK"},
      FILE_SIZE_LIMIT,
      {61, stopped_after(" 57 %", "\r\n", DISK_FULL), 831 * 512,
-      "vortalix: GAME.720: disk full (error 61)"}},
+      "vortalix: GAME.720: disk full (error 61: file too large); it holds the first 425,472 "
+      "bytes"}},
     {"in piece 18, an older longer raw image",
      all({image(), older_raw_image(0644, std::string(900000, '\x77')), limited_to(429999)}),
      {"GAME.DSK"},
      FILE_SIZE_LIMIT,
      {61, stopped_after(" 57 %", "\r\n", DISK_FULL), 429999,
-      "vortalix: GAME.720: disk full (error 61)"}},
+      "vortalix: GAME.720: disk full (error 61: file too large); it holds the first 429,999 "
+      "bytes"}},
     {"in piece 19, after 61 % on the second line",
      all({image(), limited_to(450000)}),
      {"GAME.DSK"},
      FILE_SIZE_LIMIT,
      {61, stopped_after(" 61 %", "", DISK_FULL), 450000,
-      "vortalix: GAME.720: disk full (error 61)"}},
+      "vortalix: GAME.720: disk full (error 61: file too large); it holds the first 450,000 "
+      "bytes"}},
     {"in piece 30, after 98 %",
      all({image(), limited_to(725000)}),
      {"GAME.DSK"},
      FILE_SIZE_LIMIT,
      {61, stopped_after(" 98 %", "\r\n", DISK_FULL), 725000,
-      "vortalix: GAME.720: disk full (error 61)"}},
+      "vortalix: GAME.720: disk full (error 61: file too large); it holds the first 725,000 "
+      "bytes"}},
     {"the last block, at the close",
      all({image(), limited_to(737279)}),
      {"GAME.DSK"},
      FILE_SIZE_LIMIT,
      {61, BANNER_BYTES + PROGRESS_BYTES + DISK_FULL + "\r\n", 737279,
-      "vortalix: GAME.720: disk full (error 61)"}},
+      "vortalix: GAME.720: disk full (error 61: file too large); it holds the first 737,279 "
+      "bytes"}},
     {"the last block on its boundary, at the close",
      all({image(), limited_to(737280 - 512)}),
      {"GAME.DSK"},
      FILE_SIZE_LIMIT,
      {61, BANNER_BYTES + PROGRESS_BYTES + DISK_FULL + "\r\n", 737280 - 512,
-      "vortalix: GAME.720: disk full (error 61)"}},
+      "vortalix: GAME.720: disk full (error 61: file too large); it holds the first 736,768 "
+      "bytes"}},
     {"SIGXFSZ not ignored by the parent",
      all({image(), limited_to(429999, OnFullFile::default_sigxfsz)}),
      {"GAME.DSK"},
      FILE_SIZE_LIMIT,
      {61, stopped_after(" 57 %", "\r\n", DISK_FULL), 429999,
-      "vortalix: GAME.720: disk full (error 61)"}},
+      "vortalix: GAME.720: disk full (error 61: file too large); it holds the first 429,999 "
+      "bytes"}},
     {"SIGXFSZ not ignored, at the close",
      all({image(), limited_to(737279, OnFullFile::default_sigxfsz)}),
      {"GAME.DSK"},
      FILE_SIZE_LIMIT,
      {61, BANNER_BYTES + PROGRESS_BYTES + DISK_FULL + "\r\n", 737279,
-      "vortalix: GAME.720: disk full (error 61)"}},
+      "vortalix: GAME.720: disk full (error 61: file too large); it holds the first 737,279 "
+      "bytes"}},
     {"room for exactly the raw image",
      all({image(), older_raw_image(), limited_to(DISK_SIZE)}),
      {"GAME.DSK"},
@@ -549,7 +606,7 @@ const OutcomeCase OUTCOME_CASES[] = {
      all({image(), in_the_child([] { standard_output_to("/dev/full"); })}),
      {"OTHER.DSK"},
      OWN_STDOUT,
-     {53, "", {}, "vortalix: OTHER.DSK: file not found (error 53)"}},
+     {53, "", {}, "vortalix: OTHER.DSK: file not found (error 53: no such file or directory)"}},
     {"standard output a pipe nobody reads, converting",
      all({image(), in_the_child(standard_output_to_a_pipe_nobody_reads)}),
      {"GAME.DSK"},
@@ -559,7 +616,7 @@ const OutcomeCase OUTCOME_CASES[] = {
      all({image(), in_the_child(standard_output_to_a_pipe_nobody_reads)}),
      {"OTHER.DSK"},
      OWN_STDOUT,
-     {53, "", {}, "vortalix: OTHER.DSK: file not found (error 53)"}},
+     {53, "", {}, "vortalix: OTHER.DSK: file not found (error 53: no such file or directory)"}},
     // With standard output closed the first file the tool opens would take
     // descriptor 1, and the console text would go into the DSK image, which
     // is opened for reading and writing.
@@ -572,7 +629,7 @@ const OutcomeCase OUTCOME_CASES[] = {
      all({image(), in_the_child([] { ::close(STDOUT_FILENO); })}),
      {"OTHER.DSK"},
      OWN_STDOUT,
-     {53, "", {}, "vortalix: OTHER.DSK: file not found (error 53)"}},
+     {53, "", {}, "vortalix: OTHER.DSK: file not found (error 53: no such file or directory)"}},
 };
 
 // The bytes of a regular file (not through a link); empty for anything else.
@@ -767,6 +824,139 @@ TEST(FullDisk, TheRawImageIsClosedBeforeTheToneAndTheMessage) {
   ASSERT_LT(next, calls.size());
   EXPECT_NE(calls[next].line.find("close(" + raw_fd + ")"), std::string::npos)
       << "after the short write: " << calls[next].line;
+}
+
+// ---------------------------------------------------------------------------
+// A raw image that is a symbolic link is opened through the link without
+// O_CREAT: a target removed between the look at the link and the open is
+// missing (53), never created. strace holds the open of GAME.720 back while
+// the test removes the target.
+
+TEST(LinkRace, ATargetRemovedDuringTheOutputOpenIsNotCreated) {
+  SKIP_UNDER_A_LAUNCHER("a trace of the tool's process");
+  if (!strace_installed())
+    SKIP_FOR_A_MISSING_TOOL("strace is not installed: apt-get install strace");
+  TempDir dir;
+  write_file(dir / "GAME.DSK", patterned_dsk_image());
+  write_file(dir / "tgt", "the link's target");
+  ASSERT_EQ(::symlink("tgt", (dir / "GAME.720").c_str()), 0);
+  const std::string trace = dir / "trace";
+  std::vector<std::string> command = {"strace",
+                                      "-f",
+                                      "-qq",
+                                      "-o",
+                                      trace,
+                                      "-P",
+                                      "GAME.720",
+                                      "-e",
+                                      "trace=openat",
+                                      "-e",
+                                      "inject=openat:delay_enter=3000000:when=1"};
+  const std::vector<std::string> tool = tool_command();
+  command.insert(command.end(), tool.begin(), tool.end());
+  command.push_back("GAME.DSK");
+  ToolOptions options;
+  options.working_directory = dir.path();
+  options.before_exec = without_leak_checks;
+  bool removed = false;
+  // strace writes the call's start before it holds the call back.
+  options.while_running = [&](pid_t) {
+    for (int tries = 0; tries < 2000 && !removed; ++tries) {
+      if (read_file(trace).find("\"GAME.720\"") != std::string::npos)
+        removed = ::unlink((dir / "tgt").c_str()) == 0;
+      else
+        ::usleep(10000);
+    }
+  };
+
+  const ToolResult result = run_command(command, options);
+
+  ASSERT_TRUE(removed) << "the open of GAME.720 was never seen";
+  EXPECT_EQ(result.exit_status, 53) << result.errors;
+  EXPECT_EQ(result.output, failure_output(NOT_FOUND));
+  // strace's own word on the path it follows comes first.
+  std::string errors = result.errors;
+  if (errors.starts_with("strace: ")) errors.erase(0, errors.find('\n') + 1);
+  EXPECT_EQ(errors, "vortalix: GAME.720: file not found (error 53: no such file or directory)\n");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "tgt"))) << "the link's target was created";
+  EXPECT_TRUE(fs::is_symlink(dir / "GAME.720"));
+}
+
+// ---------------------------------------------------------------------------
+// The raw image is written out to its disk before "Hecho": a flush that
+// fails, injected into fdatasync, is a failed write; a file system without
+// one counts as written out.
+
+TEST(Flush, AFailedFlushIsAFailedWriteAndNoHecho) {
+  SKIP_UNDER_A_LAUNCHER("a trace of the tool's process");
+  if (!strace_installed())
+    SKIP_FOR_A_MISSING_TOOL("strace is not installed: apt-get install strace");
+  struct FlushCase {
+    const char* error;
+    int exit_status;
+    std::string output;
+    std::string errors;
+  } const cases[] = {
+      {"EIO", 25, BANNER_BYTES + PROGRESS_BYTES + UNDOCUMENTED + "\r\n",
+       "vortalix: GAME.720: device fault (error 25: input/output error); it may not hold all it "
+       "was given: the flush to the disk failed\n"},
+      {"ENOSPC", 61, BANNER_BYTES + PROGRESS_BYTES + DISK_FULL + "\r\n",
+       "vortalix: GAME.720: disk full (error 61: no space left on device); it may not hold all it "
+       "was given: the flush to the disk failed\n"},
+      {"EDQUOT", 61, BANNER_BYTES + PROGRESS_BYTES + DISK_FULL + "\r\n",
+       "vortalix: GAME.720: disk full (error 61: disk quota exceeded); it may not hold all it was "
+       "given: the flush to the disk failed\n"},
+      {"EINVAL", 0, CONVERSION_BYTES, ""},
+      {"ENOSYS", 0, CONVERSION_BYTES, ""},
+  };
+  for (const FlushCase& c : cases) {
+    SCOPED_TRACE(c.error);
+    TempDir dir;
+    const std::string image = patterned_dsk_image();
+    write_file(dir / "GAME.DSK", image);
+    std::vector<std::string> command = {"strace",
+                                        "-f",
+                                        "-qq",
+                                        "-o",
+                                        dir / "trace",
+                                        "-e",
+                                        "trace=fdatasync",
+                                        "-e",
+                                        std::string("inject=fdatasync:error=") + c.error};
+    const std::vector<std::string> tool = tool_command();
+    command.insert(command.end(), tool.begin(), tool.end());
+    command.push_back("GAME.DSK");
+    ToolOptions options;
+    options.working_directory = dir.path();
+    options.before_exec = without_leak_checks;
+
+    const ToolResult result = run_command(command, options);
+
+    EXPECT_EQ(result.exit_status, c.exit_status);
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.errors, c.errors);
+    EXPECT_NE(read_file(dir / "trace").find("fdatasync("), std::string::npos);
+    EXPECT_TRUE(same_bytes(read_file(dir / "GAME.720"), disk_of(image)));
+  }
+}
+
+// A read-only file system gives 70, with the host's words for it; a raw
+// image marked read-only gives 75 (the "read-only raw image" outcomes).
+TEST(ReadOnlyFileSystem, GivesPermissionDeniedWithTheHostsWords) {
+  SKIP_UNDER_A_LAUNCHER("a file system that the test mounts");
+  TempDir dir;
+  SmallFileSystem disk(dir / "disk");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+  write_file(dir / "disk/GAME.DSK", patterned_dsk_image());
+  ASSERT_EQ(::mount("tmpfs", (dir / "disk").c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
+
+  const ToolResult result = run_tool({"GAME.DSK"}, {dir / "disk", {}, {}, {}});
+
+  EXPECT_EQ(result.exit_status, 70);
+  EXPECT_EQ(result.output, failure_output(UNDOCUMENTED));
+  EXPECT_EQ(result.errors,
+            "vortalix: GAME.720: permission denied (error 70: read-only file system)\n");
+  EXPECT_FALSE(fs::exists(dir / "disk/GAME.720"));
 }
 
 // ---------------------------------------------------------------------------

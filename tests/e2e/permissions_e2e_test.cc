@@ -74,7 +74,7 @@ const PermissionCase PERMISSION_CASES[] = {
      75,
      UNDOCUMENTED,
      "",
-     "vortalix: GAME.DSK: path/file access error (error 75)"},
+     "vortalix: GAME.DSK: path/file access error (error 75: permission denied)"},
     {"an input nobody may read",
      0777,
      0000,
@@ -83,7 +83,7 @@ const PermissionCase PERMISSION_CASES[] = {
      75,
      UNDOCUMENTED,
      "",
-     "vortalix: GAME.DSK: path/file access error (error 75)"},
+     "vortalix: GAME.DSK: path/file access error (error 75: permission denied)"},
     {"a directory only root may enter",
      0700,
      0644,
@@ -92,7 +92,7 @@ const PermissionCase PERMISSION_CASES[] = {
      75,
      UNDOCUMENTED,
      "",
-     "vortalix: GAME.DSK: path/file access error (error 75)"},
+     "vortalix: GAME.DSK: path/file access error (error 75: permission denied)"},
     // The record open falls back to read only; the output open is denied.
     {"a directory closed to new files",
      0755,
@@ -102,11 +102,11 @@ const PermissionCase PERMISSION_CASES[] = {
      75,
      UNDOCUMENTED,
      "",
-     "vortalix: GAME.720: path/file access error (error 75)"},
+     "vortalix: GAME.720: path/file access error (error 75: permission denied)"},
     {"an older raw image root owns", 0755, 0644, 0644, "GAME.DSK", 75, UNDOCUMENTED, "",
-     "vortalix: GAME.720: path/file access error (error 75)"},
+     "vortalix: GAME.720: path/file access error (error 75: permission denied)"},
     {"an older raw image root owns, the directory open", 0777, 0644, 0644, "GAME.DSK", 75,
-     UNDOCUMENTED, "", "vortalix: GAME.720: path/file access error (error 75)"},
+     UNDOCUMENTED, "", "vortalix: GAME.720: path/file access error (error 75: permission denied)"},
     // Read and write, then write only are denied; read only opens.
     {"a readable input root owns", 0777, 0644, {}, "GAME.DSK", 0, "", "GAME.720"},
     {"an input marked read-only", 0777, 0444, {}, "game.dsk", 0, "", "game.720"},
@@ -121,7 +121,7 @@ const PermissionCase PERMISSION_CASES[] = {
      53,
      NOT_FOUND,
      "",
-     "vortalix: game.dsk: file not found (error 53)"},
+     "vortalix: game.dsk: file not found (error 53: no such file or directory)"},
 };
 
 void PrintTo(const PermissionCase& c, std::ostream* os) { *os << c.what; }
@@ -234,7 +234,8 @@ TEST(SharedDirectory, ARawImageAnotherUserPlantedIsRefusedWhereTheKernelGuardsIt
     if (guarded) {
       EXPECT_EQ(result.exit_status, 75);
       EXPECT_EQ(result.output, failure_output(UNDOCUMENTED));
-      EXPECT_EQ(result.errors, "vortalix: GAME.720: path/file access error (error 75)\n");
+      EXPECT_EQ(result.errors,
+                "vortalix: GAME.720: path/file access error (error 75: permission denied)\n");
       EXPECT_EQ(read_file(shared + "/GAME.720"), "planted by another user");
     } else {
       EXPECT_EQ(result.exit_status, 0);

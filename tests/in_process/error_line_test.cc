@@ -1,6 +1,6 @@
-// The one line on standard error, against the fake host: after a failure,
-// after a stop, and nothing else; at the end of the run, after every other
-// text but the key prompt.
+// The lines on standard error, against the fake host: after a failure,
+// after a stop, for a DSK image of another size, a hint, and nothing else;
+// at the end of the run, after every other text but the key prompt.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,9 +27,16 @@ TEST(ErrorLine, TellsAFailureOrNothing) {
       {"the usage line", {}, "", 0, ""},
       {"a conversion of DOS names", {dsk}, "GAME.DSK", 0, ""},
       {"DOS names spelt in another case", {dsk}, "game.dsk", 0, ""},
-      {"a conversion through aliases",
-       {"/work/Downloads/Monkey Island (1990).dsk"},
-       "Downloads/Monkey Island (1990).dsk",
+      {"a long file name", {"/work/Monkey Island (1990).dsk"}, "Monkey Island (1990).dsk", 0, ""},
+      {"a long directory", {"/work/Downloads/game.dsk"}, "Downloads/game.dsk", 0, ""},
+      {"a typed alias, shown as the names it stands for",
+       {"/work/Downloads/Monkey Island.dsk"},
+       "downlo~1/MONKEY~1.DSK",
+       0,
+       ""},
+      {"an absolute name",
+       {"/data/My Old Games/game one.dsk"},
+       "/data/My Old Games/game one.dsk",
        0,
        ""},
       {"a missing file in a long directory",
@@ -48,11 +55,11 @@ TEST(ErrorLine, TellsAFailureOrNothing) {
        "Downloads/MONKEY~1.DSK",
        75,
        "vortalix: Downloads/Monkey Island.720: path/file access error (error 75)"},
-      {"a name the rules refuse, as typed",
+      {"a name that is no DOS name and names nothing",
        {},
        "GAME.DSK OTHER.X",
        64,
-       "vortalix: GAME.DSK OTHER.X: bad file name (error 64)"},
+       "vortalix: GAME.DSK OTHER.X: no such file or directory, and not a DOS name (error 64)"},
       {"control characters shown, not sent",
        {},
        "a\x1b[2Jb\tc\x7f",
@@ -93,12 +100,12 @@ TEST(ErrorLine, AStopTellsTheSignalAndWhatTheRawImageHolds) {
   } const cases[] = {
       // Pieces 1 to 4, written out at the end of the run.
       {"SIGTERM at record 5", 15, Operation::read, 5,
-       "vortalix: GAME.720: stopped by SIGTERM; it holds the first 99999 bytes"},
+       "vortalix: GAME.720: stopped by SIGTERM; it holds the first 99,999 bytes"},
       {"SIGHUP at record 2", 1, Operation::read, 2,
-       "vortalix: GAME.720: stopped by SIGHUP; it holds the first 24999 bytes"},
+       "vortalix: GAME.720: stopped by SIGHUP; it holds the first 24,999 bytes"},
       // A write goes on under a stop: the last block is in the raw image.
       {"SIGQUIT at the last block", 3, Operation::write, 1441,
-       "vortalix: GAME.720: stopped by SIGQUIT; it holds the first 737280 bytes"},
+       "vortalix: GAME.720: stopped by SIGQUIT; it holds the first 737,280 bytes"},
       // Before the output open: no raw image was opened.
       {"SIGTERM at the existence check", 15, Operation::open, 1, "vortalix: stopped by SIGTERM"},
       {"SIGTERM at the raw image's creation", 15, Operation::create, 1,
@@ -128,7 +135,9 @@ TEST(ErrorLine, ComesAfterEveryOtherTextButTheKeyPrompt) {
   host.console.input_terminal = true;
   EXPECT_EQ(host.run("GAME.DSK"), 75);
   // The line tells the failure that ended the run, not the later one.
-  const std::string line = "stderr vortalix: GAME.DSK: path/file access error (error 75)";
+  const std::string line =
+      "stderr vortalix: GAME.DSK: path/file access error (error 75); GAME.720 holds the first 0 "
+      "bytes";
   const auto at = std::find(host.log.begin(), host.log.end(), line);
   ASSERT_NE(at, host.log.end());
   const auto position = [&](std::string_view event) {
@@ -142,6 +151,60 @@ TEST(ErrorLine, ComesAfterEveryOtherTextButTheKeyPrompt) {
   EXPECT_EQ(std::count_if(host.log.begin(), host.log.end(),
                           [](const std::string& e) { return e.starts_with("stderr "); }),
             1);
+}
+
+}  // namespace
+}  // namespace vortalix::testing
+
+namespace vortalix::testing {
+namespace {
+
+struct EscapeCase {
+  const char* what;
+  std::string typed;
+  int exit_status;
+  std::string line;
+};
+
+TEST(ErrorLine, ShowsEveryByteATerminalCouldActOnAsAnEscape) {
+  const EscapeCase cases[] = {
+      {"C0 controls and DEL", "a\x1b[2Jb\tc\x7f", 64,
+       "vortalix: a^[[2Jb^Ic^?: bad file name (error 64)"},
+      {"CSI as UTF-8 (U+009B)",
+       "x\xC2\x9B"
+       "2Jy",
+       53, "vortalix: x\\xC2\\x9B2Jy: file not found (error 53)"},
+      {"the first and last C1 controls", "\xC2\x80\xC2\x9F", 53,
+       "vortalix: \\xC2\\x80\\xC2\\x9F: file not found (error 53)"},
+      {"a lone CSI byte (Latin-1)",
+       "x\x9B"
+       "2Jy",
+       53, "vortalix: x\\x9B2Jy: file not found (error 53)"},
+      {"a lone byte of Latin-1 beyond C1", "ping\xFC.dsk", 53,
+       "vortalix: ping\\xFC.dsk: file not found (error 53)"},
+      {"a sequence cut short", "a\xE2\x82", 53, "vortalix: a\\xE2\\x82: file not found (error 53)"},
+      {"an overlong form", "a\xC0\xAF", 53, "vortalix: a\\xC0\\xAF: file not found (error 53)"},
+      {"a surrogate", "a\xED\xA0\x80", 53, "vortalix: a\\xED\\xA0\\x80: file not found (error 53)"},
+      {"past U+10FFFF", "a\xF4\x90\x80\x80", 53,
+       "vortalix: a\\xF4\\x90\\x80\\x80: file not found (error 53)"},
+      // Letters beyond ASCII, U+00A0 on, pass as they are.
+      {"valid UTF-8 letters", "Ping\xC3\xBCino \xE2\x82\xAC \xF0\x9F\x92\xBE.dsk", 64,
+       "vortalix: Ping\xC3\xBCino \xE2\x82\xAC \xF0\x9F\x92\xBE.dsk: no such file or directory, "
+       "and "
+       "not a DOS name (error 64)"},
+      {"U+00A0, just past C1",
+       "a\xC2\xA0"
+       "b.dsk",
+       53,
+       "vortalix: a\xC2\xA0"
+       "b.dsk: file not found (error 53)"},
+  };
+  for (const EscapeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost host;
+    EXPECT_EQ(host.run(c.typed), c.exit_status);
+    EXPECT_EQ(host.console.errors, c.line + "\n");
+  }
 }
 
 }  // namespace

@@ -120,8 +120,8 @@ std::vector<std::string> FakeFileSystem::paths() const {
   return all;
 }
 
-void FakeFileSystem::fail(Operation operation, int nth, Fault fault) {
-  planned_[{operation, nth}] = fault;
+void FakeFileSystem::fail(Operation operation, int nth, Fault fault, HostCondition condition) {
+  planned_[{operation, nth}] = {fault, condition};
 }
 
 int FakeFileSystem::calls(Operation operation) const {
@@ -129,7 +129,7 @@ int FakeFileSystem::calls(Operation operation) const {
   return count == counts_.end() ? 0 : count->second;
 }
 
-std::optional<Fault> FakeFileSystem::injected(Operation operation, const std::string& path) {
+std::optional<Outcome> FakeFileSystem::injected(Operation operation, const std::string& path) {
   const int nth = ++counts_[operation];
   if (auto plan = planned_.find({operation, nth}); plan != planned_.end()) return plan->second;
   if (fault_for) {
@@ -212,12 +212,14 @@ std::optional<std::string> FakeFileSystem::short_name(const HostPath& directory,
 Opened FakeFileSystem::open(const HostPath& path, Access access) {
   const std::string typed = joined_path(path);
   log_.push_back(std::string("open ") + typed + " " + access_name(access));
-  if (auto fault = injected(Operation::open, typed)) return {*fault, -1};
+  if (auto fault = injected(Operation::open, typed)) return {fault->fault, -1, fault->condition};
   auto found = lookup(typed);
   if (!found)
     return {is_directory(parent_of(typed)) ? Fault::not_found : Fault::path_not_found, -1};
-  if (files_.count(canonical(*found)) == 0) return {Fault::access_denied, -1};  // a directory
-  if (access != Access::read && file(*found).read_only) return {Fault::access_denied, -1};
+  if (files_.count(canonical(*found)) == 0)
+    return {Fault::access_denied, -1, HostCondition::is_a_directory};
+  if (access != Access::read && file(*found).read_only)
+    return {Fault::access_denied, -1, HostCondition::marked_read_only};
   const Handle handle = next_handle_++;
   handles_[handle] = {canonical(*found), access, 0};
   return {Fault::none, handle};
@@ -225,7 +227,7 @@ Opened FakeFileSystem::open(const HostPath& path, Access access) {
 
 Opened FakeFileSystem::open_output(const HostPath& path) { return open(path, Access::write); }
 
-Fault FakeFileSystem::create(const HostPath& path) {
+Outcome FakeFileSystem::create(const HostPath& path) {
   const std::string typed = joined_path(path);
   log_.push_back("create " + typed);
   if (auto fault = injected(Operation::create, typed)) return *fault;
@@ -238,14 +240,14 @@ Fault FakeFileSystem::create(const HostPath& path) {
 
 Fault FakeFileSystem::seek(Handle handle, std::uint64_t position) {
   OpenHandle& open = handles_.at(handle);
-  if (auto fault = injected(Operation::seek, open.path)) return *fault;
+  if (auto fault = injected(Operation::seek, open.path)) return fault->fault;
   open.position = position;
   return Fault::none;
 }
 
 Transferred FakeFileSystem::read(Handle handle, std::span<std::byte> into) {
   OpenHandle& open = handles_.at(handle);
-  if (auto fault = injected(Operation::read, open.path)) return {*fault, 0};
+  if (auto fault = injected(Operation::read, open.path)) return {fault->fault, 0, fault->condition};
   if (open.access == Access::write) return {Fault::access_denied, 0};
   const FakeFile& source = files_.at(open.path);
   if (source.character_device || open.position >= source.data.size()) return {};
@@ -258,7 +260,8 @@ Transferred FakeFileSystem::read(Handle handle, std::span<std::byte> into) {
 Transferred FakeFileSystem::write(Handle handle, std::span<const std::byte> bytes) {
   OpenHandle& open = handles_.at(handle);
   log_.push_back("write " + open.path + " " + std::to_string(bytes.size()));
-  if (auto fault = injected(Operation::write, open.path)) return {*fault, 0};
+  if (auto fault = injected(Operation::write, open.path))
+    return {fault->fault, 0, fault->condition};
   if (open.access == Access::read) return {Fault::access_denied, 0};
   FakeFile& target = files_.at(open.path);
   if (bytes.empty()) {
@@ -276,12 +279,24 @@ Transferred FakeFileSystem::write(Handle handle, std::span<const std::byte> byte
   return {Fault::none, count};
 }
 
+Outcome FakeFileSystem::flush(Handle handle) {
+  const std::string& path = handles_.at(handle).path;
+  log_.push_back("flush " + path);
+  return injected(Operation::flush, path).value_or(Outcome{});
+}
+
+std::optional<std::uint64_t> FakeFileSystem::regular_file_size(Handle handle) {
+  const FakeFile& file = files_.at(handles_.at(handle).path);
+  if (file.character_device) return std::nullopt;
+  return file.data.size();
+}
+
 bool FakeFileSystem::is_character_device(Handle handle) {
   return files_.at(handles_.at(handle).path).character_device;
 }
 
 Fault FakeFileSystem::set_raw_mode(Handle handle) {
-  return injected(Operation::set_raw_mode, handles_.at(handle).path).value_or(Fault::none);
+  return injected(Operation::set_raw_mode, handles_.at(handle).path).value_or(Outcome{}).fault;
 }
 
 std::string FakeFileSystem::current_directory(char) {
@@ -302,18 +317,19 @@ std::optional<FileIdentity> FakeFileSystem::identity(Handle handle) {
   return FileIdentity{1, files_.at(handles_.at(handle).path).inode};
 }
 
-Fault FakeFileSystem::close(Handle handle) {
+Outcome FakeFileSystem::close(Handle handle) {
   auto open = handles_.find(handle);
   if (open == handles_.end()) return Fault::other;
   const std::string path = open->second.path;
   handles_.erase(open);
   log_.push_back("close " + path);
-  return injected(Operation::close, path).value_or(Fault::none);
+  return injected(Operation::close, path).value_or(Outcome{});
 }
 
 Opened FakeFileSystem::open_serial_port(int number) {
   const std::string device = "/dev/ttyS" + std::to_string(number - 1);
-  if (auto fault = injected(Operation::serial_port, device)) return {*fault, -1};
+  if (auto fault = injected(Operation::serial_port, device))
+    return {fault->fault, -1, fault->condition};
   if (std::find(serial_ports.begin(), serial_ports.end(), device) == serial_ports.end())
     return {Fault::no_such_unit, -1};
   if (files_.count(device) == 0) {
@@ -337,6 +353,13 @@ int FakeHost::run(const std::string& command_line) {
   const char* const argument = command_line.c_str();
   const std::span<const char* const> arguments(&argument, command_line.empty() ? 0 : 1);
   Platform host{arguments, console, files, tone, session, memory};
+  return run_to_end(host);
+}
+
+int FakeHost::run_arguments(const std::vector<std::string>& arguments) {
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+  Platform host{pointers, console, files, tone, session, memory};
   return run_to_end(host);
 }
 

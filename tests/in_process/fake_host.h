@@ -82,7 +82,7 @@ class FakeMemory final : public Memory {
   std::vector<std::size_t> allocated;
 };
 
-enum class Operation { open, create, seek, read, write, close, set_raw_mode, serial_port };
+enum class Operation { open, create, seek, read, write, close, set_raw_mode, serial_port, flush };
 
 struct FakeFile {
   std::vector<std::byte> data;
@@ -108,7 +108,8 @@ class FakeFileSystem final : public FileSystem {
 
   // The fault for the nth (from 1) call of an operation, counted over the
   // whole run; or for every call that the predicate picks.
-  void fail(Operation operation, int nth, Fault fault);
+  void fail(Operation operation, int nth, Fault fault,
+            HostCondition condition = HostCondition::none);
   std::function<Fault(Operation, const std::string& path)> fault_for;
   // Writes past this many bytes in all come out short.
   std::optional<std::size_t> space_left;
@@ -147,15 +148,17 @@ class FakeFileSystem final : public FileSystem {
                                              std::string_view name) override;
   Opened open(const HostPath& path, Access access) override;
   Opened open_output(const HostPath& path) override;
-  Fault create(const HostPath& path) override;
+  Outcome create(const HostPath& path) override;
   Fault seek(Handle handle, std::uint64_t position) override;
   Transferred read(Handle handle, std::span<std::byte> into) override;
   Transferred write(Handle handle, std::span<const std::byte> bytes) override;
+  Outcome flush(Handle handle) override;
+  std::optional<std::uint64_t> regular_file_size(Handle handle) override;
   bool is_character_device(Handle handle) override;
   Fault set_raw_mode(Handle handle) override;
   bool is_keyboard(Handle handle) override;
   std::optional<FileIdentity> identity(Handle handle) override;
-  Fault close(Handle handle) override;
+  Outcome close(Handle handle) override;
   Opened open_serial_port(int number) override;
 
  private:
@@ -164,7 +167,7 @@ class FakeFileSystem final : public FileSystem {
     Access access;
     std::uint64_t position = 0;
   };
-  std::optional<Fault> injected(Operation operation, const std::string& path);
+  std::optional<Outcome> injected(Operation operation, const std::string& path);
   // The entry a full path names: that path, or on a file system that
   // matches like Windows' the first equal ignoring case or by short name.
   std::optional<std::string> lookup(const std::string& path) const;
@@ -178,7 +181,7 @@ class FakeFileSystem final : public FileSystem {
   std::vector<std::string> directories_{"/"};
   std::map<Handle, OpenHandle> handles_;
   std::map<Operation, int> counts_;
-  std::map<std::pair<Operation, int>, Fault> planned_;
+  std::map<std::pair<Operation, int>, Outcome> planned_;
   Handle next_handle_ = 3;
   std::uint64_t next_inode_ = 100;
 };
@@ -193,6 +196,8 @@ struct FakeHost {
 
   // The command line as one argument; none when it is empty.
   int run(const std::string& command_line);
+  // The arguments after the program's name, each as given.
+  int run_arguments(const std::vector<std::string>& arguments);
   // A stop signal comes while the nth call (from 1) of an operation on the
   // file at path runs. The operation itself goes on (an open still opens, a
   // write still writes), except a read, which the host answers with the

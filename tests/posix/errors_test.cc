@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
+
+#include "in_process/fake_host.h"
 
 namespace vortalix {
 namespace {
@@ -70,3 +73,53 @@ TEST(PosixErrors, EachTransferErrorMeansItsFault) {
 
 }  // namespace
 }  // namespace vortalix
+
+namespace vortalix::testing {
+namespace {
+
+// Each errno the tool names, met at the existence check, as the user sees
+// the line: the number the fault gives, then the host's words for it.
+TEST(PosixErrors, EachHostErrorIsToldInTheHostsOwnWords) {
+  struct LineCase {
+    int error;
+    const char* name;
+    std::string line;
+  } const cases[] = {
+      {ENOENT, "ENOENT", "file not found (error 53: no such file or directory)"},
+      {ENOTDIR, "ENOTDIR", "path not found (error 76: not a directory)"},
+      {EISDIR, "EISDIR", "path/file access error (error 75: is a directory)"},
+      {EACCES, "EACCES", "path/file access error (error 75: permission denied)"},
+      {EPERM, "EPERM", "path/file access error (error 75: operation not permitted)"},
+      {EROFS, "EROFS", "permission denied (error 70: read-only file system)"},
+      {ETXTBSY, "ETXTBSY", "permission denied (error 70: the file is a running program)"},
+      {EBUSY, "EBUSY", "permission denied (error 70: device or resource busy)"},
+      {EAGAIN, "EAGAIN", "permission denied (error 70: resource temporarily unavailable)"},
+      {ELOOP, "ELOOP", "file not found (error 53: too many levels of symbolic links)"},
+      {ENAMETOOLONG, "ENAMETOOLONG", "file not found (error 53: file name too long)"},
+      {EMFILE, "EMFILE", "file not found (error 53: too many open files)"},
+      {ENFILE, "ENFILE", "file not found (error 53: too many open files in the system)"},
+      {ENOSPC, "ENOSPC", "too many files (error 67: no space left on device)"},
+      {EDQUOT, "EDQUOT", "too many files (error 67: disk quota exceeded)"},
+      {EFBIG, "EFBIG", "file not found (error 53: file too large)"},
+      {EIO, "EIO", "device I/O error (error 57: input/output error)"},
+      {ENODEV, "ENODEV", "device unavailable (error 68: no such device)"},
+      {ENXIO, "ENXIO", "device unavailable (error 68: no such device or address)"},
+      {ENOMEDIUM, "ENOMEDIUM", "disk not ready (error 71: no medium in the drive)"},
+      {EMEDIUMTYPE, "EMEDIUMTYPE", "disk-media error (error 72: wrong medium type)"},
+      {ETIMEDOUT, "ETIMEDOUT", "device timeout (error 24: timed out)"},
+      {ENOMEM, "ENOMEM", "file not found (error 53: out of memory)"},
+      // One the tool does not name: the number alone.
+      {EXDEV, "EXDEV", "file not found (error 53)"},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHost host;
+    host.files.add_file("/work/GAME.DSK", patterned_dsk_image());
+    host.files.fail(Operation::open, 1, fault_of_open_errno(c.error), condition_of_errno(c.error));
+    host.run("GAME.DSK");
+    EXPECT_EQ(host.console.errors, "vortalix: GAME.DSK: " + c.line + "\n");
+  }
+}
+
+}  // namespace
+}  // namespace vortalix::testing

@@ -173,8 +173,9 @@ TEST(Terminal, HandledFailureEndsWithoutAKeyPrompt) {
   ASSERT_FALSE(result.hung) << "the tool waited for a key";
   EXPECT_EQ(result.exit_status, 53);
   // The English line on standard error, the same terminal, comes last.
-  EXPECT_EQ(result.output, utf8_banner() + "Fichero no encontrado\r\n" +
-                               "vortalix: game.dsk: file not found (error 53)\n");
+  EXPECT_EQ(result.output,
+            utf8_banner() + "Fichero no encontrado\r\n" +
+                "vortalix: game.dsk: file not found (error 53: no such file or directory)\n");
   EXPECT_FALSE(file_exists(dir / "game.dsk"));
   EXPECT_FALSE(file_exists(dir / "game.720"));
 }
@@ -195,8 +196,10 @@ TEST(Terminal, FullDiskMessageFollowsThePercentage) {
   TerminalResult result = run_on_terminal({"GAME.DSK"}, options);
   ASSERT_FALSE(result.hung);
   EXPECT_EQ(result.exit_status, 61);
-  EXPECT_EQ(result.output, utf8_banner() + redraws_up_to(57) + "Espacio insuficiente en disco\r\n" +
-                               "vortalix: GAME.720: disk full (error 61)\n");
+  EXPECT_EQ(result.output,
+            utf8_banner() + redraws_up_to(57) + "Espacio insuficiente en disco\r\n" +
+                "vortalix: GAME.720: disk full (error 61: file too large); it holds the first "
+                "425,472 bytes\n");
   EXPECT_TRUE(same_bytes(read_file(dir / "GAME.720"), disk_of(image).substr(0, 831 * 512)));
 }
 

@@ -42,4 +42,33 @@ Fault fault_of_transfer_errno(int error) {
   }
 }
 
+HostCondition condition_of_errno(int error) {
+  switch (error) {
+    case ENOENT: return HostCondition::no_such_entry;
+    case ENOTDIR: return HostCondition::not_a_directory;
+    case EISDIR: return HostCondition::is_a_directory;
+    case EACCES: return HostCondition::permission_denied;
+    case EPERM: return HostCondition::not_permitted;
+    case EROFS: return HostCondition::read_only_file_system;
+    case ETXTBSY: return HostCondition::text_file_busy;
+    case EBUSY: return HostCondition::busy;
+    case EAGAIN: return HostCondition::try_again;
+    case ELOOP: return HostCondition::too_many_links;
+    case ENAMETOOLONG: return HostCondition::name_too_long;
+    case EMFILE: return HostCondition::too_many_open_files;
+    case ENFILE: return HostCondition::too_many_open_files_in_system;
+    case ENOSPC: return HostCondition::no_space;
+    case EDQUOT: return HostCondition::quota_exceeded;
+    case EFBIG: return HostCondition::file_too_large;
+    case EIO: return HostCondition::io_error;
+    case ENODEV: return HostCondition::no_such_device;
+    case ENXIO: return HostCondition::no_such_device_or_address;
+    case ENOMEDIUM: return HostCondition::no_medium;
+    case EMEDIUMTYPE: return HostCondition::wrong_medium_type;
+    case ETIMEDOUT: return HostCondition::timed_out;
+    case ENOMEM: return HostCondition::out_of_memory;
+    default: return HostCondition::none;
+  }
+}
+
 }  // namespace vortalix

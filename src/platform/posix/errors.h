@@ -12,4 +12,8 @@ namespace vortalix {
 // A read, write, cut or close that failed; what is not listed is a denial.
 [[nodiscard]] Fault fault_of_transfer_errno(int error);
 
+// The host's condition that an errno value names; none for one that the
+// tool does not name.
+[[nodiscard]] HostCondition condition_of_errno(int error);
+
 }  // namespace vortalix

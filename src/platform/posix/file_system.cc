@@ -49,6 +49,18 @@ Fault directory_fault(int error) {
   return fault_of_open_errno(error);
 }
 
+Opened failed_open(int error) {
+  return {fault_of_open_errno(error), -1, condition_of_errno(error)};
+}
+
+Transferred failed_transfer(int error, std::size_t count) {
+  return {fault_of_transfer_errno(error), count, condition_of_errno(error)};
+}
+
+Outcome failed_step(int error) {
+  return {fault_of_transfer_errno(error), condition_of_errno(error)};
+}
+
 // A directory reached: a descriptor, and what goes before the name of an
 // entry in it. A start named from the root is never opened by itself: its
 // entries are named whole ("/home") from the working directory's
@@ -58,6 +70,7 @@ struct Reached {
   Descriptor directory;
   std::string prefix;
   Fault fault = Fault::none;
+  HostCondition condition = HostCondition::none;
   [[nodiscard]] std::string name_of(std::string_view entry) const {
     std::string name = prefix;
     name += entry;
@@ -78,6 +91,7 @@ Reached reach_directory(const HostPath& path, std::size_t depth) {
         ::openat(reached.directory.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (next < 0) {
       reached.fault = directory_fault(errno);
+      reached.condition = condition_of_errno(errno);
       return false;
     }
     reached.directory = Descriptor(next);
@@ -126,10 +140,12 @@ int open_flags(Access access) {
 }
 
 // A file without any write permission is marked read-only: no write access,
-// whoever asks.
-bool refuses_access(const struct stat& st, Access access) {
-  if (S_ISDIR(st.st_mode)) return true;
-  return access != Access::read && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+// whoever asks. A directory is no file at all.
+HostCondition refusal(const struct stat& st, Access access) {
+  if (S_ISDIR(st.st_mode)) return HostCondition::is_a_directory;
+  if (access != Access::read && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0)
+    return HostCondition::marked_read_only;
+  return HostCondition::none;
 }
 
 // A descriptor just opened without blocking (a FIFO that has no writer yet
@@ -137,10 +153,12 @@ bool refuses_access(const struct stat& st, Access access) {
 // block as usual.
 Opened finish_open(int fd, Access access) {
   struct stat st;
-  if (::fstat(fd, &st) != 0 || refuses_access(st, access)) {
+  const HostCondition refused =
+      ::fstat(fd, &st) != 0 ? condition_of_errno(errno) : refusal(st, access);
+  if (refused != HostCondition::none) {
     // Refused: its close adds nothing to the refusal.
     static_cast<void>(::close(fd));
-    return {Fault::access_denied, -1};
+    return {Fault::access_denied, -1, refused};
   }
   // Opened without blocking, so that a FIFO without a writer does not hang
   // the open; read and written blocking from here on. A descriptor whose
@@ -149,7 +167,7 @@ Opened finish_open(int fd, Access access) {
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     const int error = errno;
     static_cast<void>(::close(fd));
-    return {fault_of_transfer_errno(error), -1};
+    return {fault_of_transfer_errno(error), -1, condition_of_errno(error)};
   }
   return {Fault::none, fd};
 }
@@ -221,44 +239,49 @@ std::optional<FileIdentity> PosixFileSystem::entry_identity(const HostPath& dire
 
 Opened PosixFileSystem::open(const HostPath& path, Access access) {
   const Place place = place_of(path);
-  if (place.reached.fault != Fault::none) return {place.reached.fault, -1};
+  if (place.reached.fault != Fault::none) return {place.reached.fault, -1, place.reached.condition};
   const int fd =
       ::openat(place.reached.directory.get(), place.name.c_str(), open_flags(access) | OPEN_FLAGS);
-  if (fd < 0) return {fault_of_open_errno(errno), -1};
+  if (fd < 0) return failed_open(errno);
   return finish_open(fd, access);
 }
 
 Opened PosixFileSystem::open_output(const HostPath& path) {
   const Place place = place_of(path);
-  if (place.reached.fault != Fault::none) return {place.reached.fault, -1};
+  if (place.reached.fault != Fault::none) return {place.reached.fault, -1, place.reached.condition};
   const int directory = place.reached.directory.get();
   const char* name = place.name.c_str();
   // O_CREAT, as a shell's ">" opens, is what the kernel's guard for files in
   // sticky directories looks at; it must find the file there, for the tool
-  // never creates a file here, nor a link's target.
+  // never creates a file here, nor a link's target. So O_CREAT comes only
+  // with O_NOFOLLOW, where it can create nothing but the entry itself, which
+  // is there; a link is opened through without it, so that a target removed
+  // in the meantime is missing, not created.
   struct stat entry;
-  if (::fstatat(directory, name, &entry, AT_SYMLINK_NOFOLLOW) != 0)
-    return {fault_of_open_errno(errno), -1};
-  const bool link = S_ISLNK(entry.st_mode);
-  struct stat target;
-  if (link && ::fstatat(directory, name, &target, 0) != 0) return {fault_of_open_errno(errno), -1};
-  // A file that became a link since it was looked at is not followed.
-  const int fd =
-      ::openat(directory, name, O_WRONLY | O_CREAT | OPEN_FLAGS | (link ? 0 : O_NOFOLLOW), 0666);
-  if (fd < 0) return {fault_of_open_errno(errno), -1};
+  if (::fstatat(directory, name, &entry, AT_SYMLINK_NOFOLLOW) != 0) return failed_open(errno);
+  int fd = -1;
+  if (!S_ISLNK(entry.st_mode)) {
+    fd = ::openat(directory, name, O_WRONLY | O_CREAT | O_NOFOLLOW | OPEN_FLAGS, 0666);
+    // Became a link since it was looked at: opened as a link is.
+    if (fd < 0 && errno != ELOOP) return failed_open(errno);
+  }
+  if (fd < 0) fd = ::openat(directory, name, O_WRONLY | OPEN_FLAGS);
+  if (fd < 0) return failed_open(errno);
   return finish_open(fd, Access::write);
 }
 
-Fault PosixFileSystem::create(const HostPath& path) {
+Outcome PosixFileSystem::create(const HostPath& path) {
   const Place place = place_of(path);
-  if (place.reached.fault != Fault::none) return place.reached.fault;
+  if (place.reached.fault != Fault::none) return {place.reached.fault, place.reached.condition};
   const int fd = ::openat(place.reached.directory.get(), place.name.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
-    if (errno == EEXIST) return Fault::none;  // there by now; it is opened next
-    if (errno == ENOSPC || errno == EDQUOT) return Fault::no_room;
-    const Fault fault = fault_of_open_errno(errno);
-    return fault == Fault::not_found ? Fault::other : fault;
+    const int error = errno;
+    if (error == EEXIST) return Fault::none;  // there by now; it is opened next
+    const HostCondition condition = condition_of_errno(error);
+    if (error == ENOSPC || error == EDQUOT) return {Fault::no_room, condition};
+    const Fault fault = fault_of_open_errno(error);
+    return {fault == Fault::not_found ? Fault::other : fault, condition};
   }
   // Created empty; the output open opens it again, and its close adds
   // nothing to that.
@@ -285,7 +308,7 @@ Transferred PosixFileSystem::read(Handle handle, std::span<std::byte> into) {
     if (got < 0) {
       if (errno == EAGAIN) break;  // a device with nothing to give
       Fault fault = errno == EIO ? Fault::device_condition : fault_of_transfer_errno(errno);
-      return {fault, total};
+      return {fault, total, condition_of_errno(errno)};
     }
     if (got == 0) break;
     total += static_cast<std::size_t>(got);
@@ -296,18 +319,38 @@ Transferred PosixFileSystem::read(Handle handle, std::span<std::byte> into) {
 Transferred PosixFileSystem::write(Handle handle, std::span<const std::byte> bytes) {
   if (bytes.empty()) {
     off_t here = ::lseek(handle, 0, SEEK_CUR);
-    if (here < 0 || ::ftruncate(handle, here) != 0) return {fault_of_transfer_errno(errno), 0};
+    if (here < 0 || ::ftruncate(handle, here) != 0) return failed_transfer(errno, 0);
     return {};
   }
   std::size_t total = 0;
   while (total < bytes.size()) {
     ssize_t sent = ::write(handle, bytes.data() + total, bytes.size() - total);
     if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0) return {fault_of_transfer_errno(errno), total};
+    if (sent < 0) return failed_transfer(errno, total);
     if (sent == 0) return {Fault::disk_full, total};
     total += static_cast<std::size_t>(sent);
   }
   return {Fault::none, total};
+}
+
+Outcome PosixFileSystem::flush(Handle handle) {
+  struct stat st;
+  if (::fstat(handle, &st) != 0) return failed_step(errno);
+  if (!S_ISREG(st.st_mode)) return Fault::none;
+  while (::fdatasync(handle) != 0) {
+    const int error = errno;
+    if (error == EINTR) continue;
+    // A file system that has no such step keeps nothing back.
+    if (error == EINVAL || error == ENOTSUP || error == ENOSYS) return Fault::none;
+    return failed_step(error);
+  }
+  return Fault::none;
+}
+
+std::optional<std::uint64_t> PosixFileSystem::regular_file_size(Handle handle) {
+  struct stat st;
+  if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
 }
 
 bool PosixFileSystem::is_character_device(Handle handle) {
@@ -338,7 +381,7 @@ std::optional<FileIdentity> PosixFileSystem::identity(Handle handle) {
   return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-Fault PosixFileSystem::close(Handle handle) {
+Outcome PosixFileSystem::close(Handle handle) {
   for (RawTerminal& terminal : raw_terminals_) {
     if (terminal.handle != handle) continue;
     // Put back as it was; a terminal that refuses is closed all the same.
@@ -346,7 +389,7 @@ Fault PosixFileSystem::close(Handle handle) {
     terminal.handle = -1;
   }
   if (::close(handle) == 0 || errno == EINTR) return Fault::none;
-  return fault_of_transfer_errno(errno);
+  return failed_step(errno);
 }
 
 Opened PosixFileSystem::open_serial_port(int number) {

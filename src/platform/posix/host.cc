@@ -71,7 +71,7 @@ void run_on_host(int argc, char** argv, Program program) {
                                                static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
   Platform host{arguments, console, files, tone, session, memory};
   program(host);
-  end_process(session, 255);  // not reached: the program ends the process
+  end_after_conclusion(session);
 }
 
 }  // namespace vortalix

@@ -119,6 +119,9 @@ void give_terminal_back(bool throw_away_typed_keys) {
 }
 
 constexpr std::array STOP_SIGNALS{SIGTERM, SIGHUP, SIGQUIT};
+// The run reports its stops by these numbers on every host.
+static_assert(SIGHUP == stop_signals::hang_up && SIGINT == stop_signals::interrupt &&
+              SIGQUIT == stop_signals::quit && SIGTERM == stop_signals::terminate);
 constexpr std::array CRASH_SIGNALS{SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 // The break key; the terminal's stops for a background run's reads and
 // writes (its settings are never changed from the background).

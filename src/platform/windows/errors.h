@@ -10,4 +10,8 @@ namespace vortalix {
 // Fault::other.
 [[nodiscard]] Fault fault_of_win32_error(unsigned long error);
 
+// The fault, with the host's condition that the code names (none for one
+// that the tool does not name).
+[[nodiscard]] Outcome outcome_of_win32_error(unsigned long error);
+
 }  // namespace vortalix

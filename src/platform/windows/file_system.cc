@@ -18,7 +18,13 @@ constexpr DWORD SHARING = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 constexpr std::uint64_t SERIAL_PORT_DEVICE = ~std::uint64_t{0};
 
-Fault last_fault() { return fault_of_win32_error(::GetLastError()); }
+Outcome last_outcome() { return outcome_of_win32_error(::GetLastError()); }
+
+Opened failed_open(const Outcome& outcome) { return {outcome.fault, -1, outcome.condition}; }
+
+Transferred failed_transfer(const Outcome& outcome, std::size_t count) {
+  return {outcome.fault, count, outcome.condition};
+}
 
 DWORD desired_access(Access access) {
   switch (access) {
@@ -218,13 +224,13 @@ Opened WindowsFileSystem::open(const HostPath& path, Access access) {
     // The console opens for reading (its keyboard) or for writing (its
     // screen), never both at once: that is a denial of the access.
     if (access == Access::read_write && names_the_console(*name)) return {Fault::access_denied, -1};
-    return {last_fault(), -1};
+    return failed_open(last_outcome());
   }
   if (access != Access::read && refuses_write(file)) {
     // Nothing was written through it that its close could lose, and the
     // open is refused either way.
     static_cast<void>(::CloseHandle(file));
-    return {Fault::access_denied, -1};
+    return {Fault::access_denied, -1, HostCondition::marked_read_only};
   }
   OpenHandle opened;
   opened.native = file;
@@ -232,7 +238,7 @@ Opened WindowsFileSystem::open(const HostPath& path, Access access) {
   return keep(opened);
 }
 
-Fault WindowsFileSystem::create(const HostPath& path) {
+Outcome WindowsFileSystem::create(const HostPath& path) {
   if (stop_.signal() != 0) return Fault::stop_requested;
   const std::optional<std::wstring> name = file_system_name(path);
   if (!name) return Fault::bad_name;
@@ -242,9 +248,9 @@ Fault WindowsFileSystem::create(const HostPath& path) {
     const DWORD error = ::GetLastError();
     // There by now; it is opened next.
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return Fault::none;
-    const Fault fault = fault_of_win32_error(error);
-    if (fault == Fault::disk_full) return Fault::no_room;
-    return fault == Fault::not_found ? Fault::other : fault;
+    const Outcome outcome = outcome_of_win32_error(error);
+    if (outcome.fault == Fault::disk_full) return {Fault::no_room, outcome.condition};
+    return {outcome.fault == Fault::not_found ? Fault::other : outcome.fault, outcome.condition};
   }
   // The new file is empty: a close can lose nothing of it, and the open
   // that follows reports the file as it finds it.
@@ -256,7 +262,7 @@ Fault WindowsFileSystem::seek(Handle handle, std::uint64_t position) {
   if (stop_.signal() != 0) return Fault::stop_requested;
   LARGE_INTEGER to;
   to.QuadPart = static_cast<LONGLONG>(position);
-  if (::SetFilePointerEx(native(handle), to, nullptr, FILE_BEGIN) == 0) return last_fault();
+  if (::SetFilePointerEx(native(handle), to, nullptr, FILE_BEGIN) == 0) return last_outcome().fault;
   return Fault::none;
 }
 
@@ -271,7 +277,7 @@ Transferred WindowsFileSystem::read(Handle handle, std::span<std::byte> into) {
       const DWORD error = ::GetLastError();
       // A pipe whose writer has gone is at its end.
       if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) break;
-      return {fault_of_win32_error(error), total};
+      return failed_transfer(outcome_of_win32_error(error), total);
     }
     if (got == 0) break;
     total += got;
@@ -283,7 +289,7 @@ Transferred WindowsFileSystem::read(Handle handle, std::span<std::byte> into) {
 // raw image's block.
 Transferred WindowsFileSystem::write(Handle handle, std::span<const std::byte> bytes) {
   if (bytes.empty()) {
-    if (::SetEndOfFile(native(handle)) == 0) return {last_fault(), 0};
+    if (::SetEndOfFile(native(handle)) == 0) return failed_transfer(last_outcome(), 0);
     return {Fault::none, 0};
   }
   std::size_t total = 0;
@@ -292,11 +298,29 @@ Transferred WindowsFileSystem::write(Handle handle, std::span<const std::byte> b
     const DWORD asked = left > 0x10000000 ? 0x10000000 : static_cast<DWORD>(left);
     DWORD put = 0;
     if (::WriteFile(native(handle), bytes.data() + total, asked, &put, nullptr) == 0)
-      return {last_fault(), total + put};
+      return failed_transfer(last_outcome(), total + put);
     if (put == 0) break;  // a short write: the disk is full
     total += put;
   }
   return {Fault::none, total};
+}
+
+Outcome WindowsFileSystem::flush(Handle handle) {
+  HANDLE file = native(handle);
+  if (::GetFileType(file) != FILE_TYPE_DISK) return Fault::none;
+  if (::FlushFileBuffers(file) != 0) return Fault::none;
+  const DWORD error = ::GetLastError();
+  // A file system that has no such step keeps nothing back.
+  if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED) return Fault::none;
+  return outcome_of_win32_error(error);
+}
+
+std::optional<std::uint64_t> WindowsFileSystem::regular_file_size(Handle handle) {
+  HANDLE file = native(handle);
+  LARGE_INTEGER size;
+  if (::GetFileType(file) != FILE_TYPE_DISK || ::GetFileSizeEx(file, &size) == 0)
+    return std::nullopt;
+  return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 bool WindowsFileSystem::is_character_device(Handle handle) {
@@ -342,7 +366,7 @@ std::optional<FileIdentity> WindowsFileSystem::identity(Handle handle) {
                       (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
-Fault WindowsFileSystem::close(Handle handle) {
+Outcome WindowsFileSystem::close(Handle handle) {
   const auto found = open_.find(handle);
   if (found == open_.end()) return Fault::other;
   const OpenHandle file = found->second;
@@ -350,7 +374,7 @@ Fault WindowsFileSystem::close(Handle handle) {
   // A console that does not take its old mode back keeps the raw one: the
   // close itself still decides the outcome.
   if (file.console_mode_saved) static_cast<void>(::SetConsoleMode(file.native, file.console_mode));
-  if (::CloseHandle(file.native) == 0) return last_fault();
+  if (::CloseHandle(file.native) == 0) return last_outcome();
   return Fault::none;
 }
 
@@ -362,10 +386,11 @@ Opened WindowsFileSystem::open_serial_port(int number) {
   HANDLE port = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (port == INVALID_HANDLE_VALUE) {
-    const Fault fault = last_fault();
+    const Outcome outcome = last_outcome();
+    const Fault fault = outcome.fault;
     return {
         fault == Fault::not_found || fault == Fault::path_not_found ? Fault::no_such_unit : fault,
-        -1};
+        -1, outcome.condition};
   }
   OpenHandle opened;
   opened.native = port;

@@ -45,15 +45,17 @@ class WindowsFileSystem final : public FileSystem {
   Opened open(const HostPath& path, Access access) override;
   // As open for writing: Windows has no guard of that kind.
   Opened open_output(const HostPath& path) override { return open(path, Access::write); }
-  Fault create(const HostPath& path) override;
+  Outcome create(const HostPath& path) override;
   Fault seek(Handle handle, std::uint64_t position) override;
   Transferred read(Handle handle, std::span<std::byte> into) override;
   Transferred write(Handle handle, std::span<const std::byte> bytes) override;
+  Outcome flush(Handle handle) override;
+  std::optional<std::uint64_t> regular_file_size(Handle handle) override;
   bool is_character_device(Handle handle) override;
   bool is_keyboard(Handle handle) override;
   Fault set_raw_mode(Handle handle) override;
   std::optional<FileIdentity> identity(Handle handle) override;
-  Fault close(Handle handle) override;
+  Outcome close(Handle handle) override;
   Opened open_serial_port(int number) override;
 
  private:

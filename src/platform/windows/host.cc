@@ -27,7 +27,7 @@ void run_on_host(int, char**, Program program) {
   const CommandArguments arguments;
   Platform host{arguments.arguments(), console, files, tone, session, memory};
   program(host);
-  end_process(session, 255);  // not reached: the program ends the process
+  end_after_conclusion(session);
 }
 
 }  // namespace vortalix

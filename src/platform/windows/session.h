@@ -11,7 +11,7 @@ namespace vortalix {
 
 // The number a close, log-off or shutdown stands for: SIGHUP's, so that the
 // run ends with 129 as a hang-up does on POSIX.
-inline constexpr int HANG_UP_SIGNAL = 1;
+inline constexpr int HANG_UP_SIGNAL = stop_signals::hang_up;
 
 // A stop asked by a console event, seen by every file operation and by the
 // key wait of the run.
