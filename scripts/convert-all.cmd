@@ -131,7 +131,7 @@ for /f "usebackq eol=| tokens=1,2,* delims=|" %%A in ("%list%") do (
   call :one
 )
 del "%list%" "%list%.*" 2>nul
-if defined private rd /s /q "%private%" 2>nul
+if defined private call :remove_private
 set "summary=%converted% converted, %failed% failed, %left% not converted"
 if %missing% gtr 0 set "summary=%summary%, %missing% not found"
 set /a bad=failed+left+missing
@@ -142,6 +142,14 @@ if %bad% equ 0 (
   set "status=1"
 )
 goto end
+
+rem The private folder holds files only. (Wine's rd /s keeps a handle of
+rem its own on a folder that held files, and then cannot remove it.)
+:remove_private
+del /f /q /a "%private%\*" >nul 2>nul
+rd "%private%" >nul 2>nul
+if exist "%private%\" echo convert-all: %private% could not be removed
+exit /b
 
 :usage
 echo usage: convert-all [-o FOLDER] FILE-OR-FOLDER...
@@ -235,10 +243,10 @@ if errorlevel 1 (
 )
 attrib -r "%private%\%name%" >nul 2>nul
 if defined replaced if /i not "%raw%"=="%name%" move "%out%\%raw%" "%private%\" >nul 2>nul
-pushd "%private%"
-"%tool%" "%name%" >nul 2>"%errors%" <nul
+rem Started in the private folder by start /d: under Wine a cmd that has
+rem been in a folder keeps a handle of it, and cannot remove it after.
+start "" /b /wait /d "%private%" "%tool%" "%name%" >nul 2>"%errors%" <nul
 set "code=%errorlevel%"
-popd
 del /f /q "%private%\%name%" 2>nul
 if exist "%private%\%raw%" move /y "%private%\%raw%" "%out%\" >nul 2>nul
 if exist "%private%\%raw%" (
