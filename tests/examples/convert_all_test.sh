@@ -69,7 +69,7 @@ holds_disk_of() {  # raw image
   tail -c +2 -- "$2" | cmp -s - "$1" || fail "$1 does not hold the disk of $2"
 }
 # The entries of a directory, hidden ones included, in byte order.
-entries_of() { (shopt -s dotglob nullglob; cd "$1" && entries=(*) && echo "${entries[*]}"); }
+entries_of() { (shopt -s dotglob nullglob; cd "$1" && e=(*) && echo "${e[*]}"); }
 # Every entry below a directory with its type, mode, size, time and bytes.
 snapshot() {
   (cd "$1" && find . -printf '%p %y %m %s %T@\n' | sort && find . -type f -exec cksum {} + | sort)
@@ -200,9 +200,9 @@ other/Loom.dsk and other/LOOM.DSK: not converted, both would write out/Loom.720
 holds_disk_of out/indy.720 cdrom/Indy.dsk
 holds_disk_of 'out/Monkey Island (1990).720' 'cdrom/Monkey Island (1990).dsk'
 [[ $(cat out/LOCKED.720) == read-only ]] || fail "the read-only out/LOCKED.720 was changed"
-entries=$(entries_of out)
-[[ $entries == 'LOCKED.720 Monkey Island (1990).720 indy.720' ]] ||
-  fail "out holds other files than the raw images: $entries"
+listing=$(entries_of out)
+[[ $listing == 'LOCKED.720 Monkey Island (1990).720 indy.720' ]] ||
+  fail "out holds other files than the raw images: $listing"
 
 # -o as one word, and a run stopped by SIGTERM while it converts: the tool
 # it runs first signals the command, which ends once that image is done,
@@ -225,8 +225,8 @@ status=0
 compare 'cdrom/Indy.dsk -> stop/Indy.720' "$(cat "$work/stop.report")" "a stopped run"
 compare 'vortalix-convert-all: stopped by SIGTERM after 1 converted' "$(cat "$work/stop.errors")" \
   "a stopped run's standard error"
-entries=$(entries_of stop)
-[[ $entries == Indy.720 ]] || fail "a stopped run left other files than the raw image: $entries"
+listing=$(entries_of stop)
+[[ $listing == Indy.720 ]] || fail "a stopped run left other files than the raw image: $listing"
 holds_disk_of stop/Indy.720 cdrom/Indy.dsk
 
 # --- Renumbering ----------------------------------------------------------------
