@@ -87,7 +87,7 @@ convert_all disks 'disks\disk1.img' more long 'long\setup.disk' 'long\.img' 'dis
 compare_report "$w\\disks\\Demo.dsk -> $w\\disks\\Demo.720
 $w\\disks\\disk1.dsk and $w\\disks\\disk1.img: not converted, both would write $w\\disks\\disk1.720
 $w\\disks\\old.dsk -> $w\\disks\\OLD.720, replacing the raw image of an earlier run
-$w\\more\\LOCKED.DSK: failed, $w\\more\\LOCKED.720: path/file access error (error 75)
+$w\\more\\LOCKED.DSK: failed, $w\\more\\LOCKED.720: path/file access error (error 75: the file is marked read-only)
 $w\\long\\.dsk -> $w\\long\\.dsk.720
 $w\\long\\a.b.dsk -> $w\\long\\a.b.720
 $w\\long\\ga+me.dsk -> $w\\long\\ga+me.720

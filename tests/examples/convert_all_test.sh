@@ -102,7 +102,7 @@ report=$(convert_all images more/ long twins loose/.dsk loose/image.img images/D
          nothere empty/ gone/game.dsk long) || status=$?
 compare "images/Demo.Dsk -> images/Demo.720
 images/GAME.DSK and images/game.dsk: not converted, both would write images/GAME.720
-images/X.DSK: failed, path/file access error (error 75)
+images/X.DSK: failed, path/file access error (error 75: is a directory)
 images/long?name.dsk: failed, bad file name (error 64)
 images/longfilename.dsk -> images/longfilename.720
 images/old.dsk -> images/OLD.720, replacing the raw image of an earlier run
@@ -191,7 +191,7 @@ report=$(convert_all --output-directory out/ cdrom other/game.dsk other/LOCKED.D
 compare 'cdrom/Indy.dsk -> out/indy.720, replacing the raw image of an earlier run
 cdrom/Monkey Island (1990).dsk -> out/Monkey Island (1990).720
 cdrom/game.dsk and other/game.dsk: not converted, both would write out/game.720
-other/LOCKED.DSK: failed, out/LOCKED.720: path/file access error (error 75)
+other/LOCKED.DSK: failed, out/LOCKED.720: path/file access error (error 75: the file is marked read-only)
 other/Loom.dsk and other/LOOM.DSK: not converted, both would write out/Loom.720
 2 converted, 1 failed, 4 not converted: exit status 1, not every image was converted' \
   "$report" "-o out"
