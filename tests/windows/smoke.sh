@@ -220,7 +220,7 @@ record long_directory '"My Old Games\game.dsk"' 0
 # The English line after a failure, as on POSIX.
 d=$(row_dir error_line); problems=
 run "$d" MISSING.DSK
-[ "$(cat "$d/.err")" = $'vortalix: MISSING.DSK: file not found (error 53)\r' ] \
+[ "$(cat "$d/.err")" = $'vortalix: MISSING.DSK: file not found (error 53: no such file or directory)\r' ] \
   || problems="$problems standard error: $(tr -d '\r' < "$d/.err")"
 record error_line MISSING.DSK 53
 
