@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
+#include "failure/condition_text.h"
+
 namespace vortalix {
 namespace {
 
@@ -47,6 +51,35 @@ TEST(WindowsErrors, EachCodeMeansItsFault) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(fault_of_win32_error(c.error), c.fault) << "error " << c.error;
+}
+
+// The host's own words after the number, in English whatever the system's
+// language: never FormatMessage's text.
+TEST(WindowsErrors, EachCodeIsToldInTheHostsOwnWords) {
+  struct Case {
+    unsigned long error;
+    std::string_view words;
+  } const cases[] = {
+      {2, "no such file or directory"},               // ERROR_FILE_NOT_FOUND
+      {3, "no such file or directory"},               // ERROR_PATH_NOT_FOUND
+      {4, "too many open files"},                     // ERROR_TOO_MANY_OPEN_FILES
+      {5, "permission denied"},                       // ERROR_ACCESS_DENIED
+      {15, "no such drive"},                          // ERROR_INVALID_DRIVE
+      {19, "the medium is write-protected"},          // ERROR_WRITE_PROTECT
+      {21, "the device is not ready"},                // ERROR_NOT_READY
+      {23, "data error (cyclic redundancy check)"},   // ERROR_CRC
+      {32, "the file is in use by another program"},  // ERROR_SHARING_VIOLATION
+      {33, "part of the file is locked"},             // ERROR_LOCK_VIOLATION
+      {112, "no space left on device"},               // ERROR_DISK_FULL
+      {123, "the name is not valid on this system"},  // ERROR_INVALID_NAME
+      {206, "file name too long"},                    // ERROR_FILENAME_EXCED_RANGE
+      {1113, "the name has no Unicode form"},         // ERROR_NO_UNICODE_TRANSLATION
+      {1117, "input/output error"},                   // ERROR_IO_DEVICE
+      {0xFFFFFFFF, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(host_condition_text(outcome_of_win32_error(c.error).condition), c.words)
+        << "error " << c.error;
 }
 
 }  // namespace
