@@ -18,6 +18,7 @@
 
 #include "e2e/file_checks.h"
 #include "e2e/output_bytes.h"
+#include "e2e/tool_host.h"
 #include "e2e/tool_runner.h"
 #include "support/case_names.h"
 #include "support/expected_output.h"
@@ -212,12 +213,12 @@ struct SparseCase {
   const char* what;
   off_t size;
   std::vector<std::pair<off_t, char>> bytes;  // written into the holes
-  const char* errors = "";                    // standard error
+  const char* errors = "";                    // standard error, without its line end
 };
 
 constexpr const char* TEN_MEGABYTES_LINE =
     "vortalix: GAME.DSK is 10,485,760 bytes long, not the 737,281 of a DSK image: the raw image "
-    "holds only its bytes 2 to 737,281\n";
+    "holds only its bytes 2 to 737,281";
 
 const SparseCase SPARSE_CASES[] = {
     {"10 MB of holes", 10 * 1024 * 1024, {}, TEN_MEGABYTES_LINE},
@@ -260,7 +261,7 @@ TEST_P(SparseImage, ConvertsItsHolesIntoZeroBytes) {
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.output, vortalix::testing::CONVERSION_BYTES);
-  EXPECT_EQ(result.errors, c.errors);
+  EXPECT_EQ(result.errors, error_line_here(c.errors));
   const std::string raw_image = read_file(dir / "GAME.720");
   EXPECT_EQ(raw_image.size(), 737280u);
   EXPECT_TRUE(same_bytes(raw_image, disk_of(content)));

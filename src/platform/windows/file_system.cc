@@ -20,6 +20,18 @@ constexpr std::uint64_t SERIAL_PORT_DEVICE = ~std::uint64_t{0};
 
 Outcome last_outcome() { return outcome_of_win32_error(::GetLastError()); }
 
+// Windows refuses to open a directory as a file with a plain "access
+// denied": the line says what the name is instead.
+Outcome open_outcome(const std::wstring& name) {
+  Outcome outcome = last_outcome();
+  if (outcome.condition == HostCondition::permission_denied) {
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      outcome.condition = HostCondition::is_a_directory;
+  }
+  return outcome;
+}
+
 Opened failed_open(const Outcome& outcome) { return {outcome.fault, -1, outcome.condition}; }
 
 Transferred failed_transfer(const Outcome& outcome, std::size_t count) {
@@ -221,10 +233,11 @@ Opened WindowsFileSystem::open(const HostPath& path, Access access) {
   HANDLE file = ::CreateFileW(name->c_str(), desired_access(access), SHARING, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
+    const Outcome outcome = open_outcome(*name);
     // The console opens for reading (its keyboard) or for writing (its
     // screen), never both at once: that is a denial of the access.
     if (access == Access::read_write && names_the_console(*name)) return {Fault::access_denied, -1};
-    return failed_open(last_outcome());
+    return failed_open(outcome);
   }
   if (access != Access::read && refuses_write(file)) {
     // Nothing was written through it that its close could lose, and the
