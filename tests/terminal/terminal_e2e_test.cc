@@ -3,6 +3,7 @@
 // the byte stream read unchanged from its master side. Runs as a person has
 // them go through an interactive bash in a tmux pane: keys typed, signals
 // sent, job control, and the terminal's settings (stty -g) at every prompt.
+#include <elf.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -30,6 +31,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -289,10 +291,28 @@ const std::string& generated_locales() {
   return path;
 }
 
+// A fully static binary: its ELF program headers name no loader.
+bool tool_is_fully_static() {
+  std::ifstream binary(tool_binary(), std::ios::binary);
+  Elf64_Ehdr header{};
+  if (!binary.read(reinterpret_cast<char*>(&header), sizeof header) ||
+      std::string_view(reinterpret_cast<const char*>(header.e_ident), SELFMAG) != ELFMAG ||
+      header.e_ident[EI_CLASS] != ELFCLASS64)
+    return false;
+  for (unsigned i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr program{};
+    binary.seekg(static_cast<std::streamoff>(header.e_phoff + i * header.e_phentsize));
+    if (!binary.read(reinterpret_cast<char*>(&program), sizeof program)) return false;
+    if (program.p_type == PT_INTERP) return false;
+  }
+  return true;
+}
+
 // The character set of the locale decides how "ó" (code page 437 0xA2)
 // reaches the terminal: UTF-8 by name even when that locale is not
 // installed, another set through the C library, a plain "o" where the set
-// has no such letter.
+// has no such letter. A fully static binary goes by the locale's name alone,
+// and has "ó" of the Latin sets in a table of its own.
 TEST(Terminal, TheBannerInTheLocalesCharacterSet) {
   SKIP_UNDER_WINE(WINE_ON_A_TERMINAL);
   struct Case {
@@ -300,6 +320,7 @@ TEST(Terminal, TheBannerInTheLocalesCharacterSet) {
     std::map<std::string, std::string> environment;
     std::string o_acute;
     bool generated_locale = false;
+    std::optional<std::string> o_acute_of_a_static_binary = {};
   } const cases[] = {
       {"LANG=C", {{"LANG", "C"}}, "o"},
       {"no locale variables", {}, "o"},
@@ -309,13 +330,21 @@ TEST(Terminal, TheBannerInTheLocalesCharacterSet) {
       {"C.UTF-8", {{"LANG", "C.UTF-8"}}, "\xC3\xB3"},
       {"LC_ALL before LANG", {{"LC_ALL", "C"}, {"LANG", "C.UTF-8"}}, "o"},
       {"LC_CTYPE before LANG", {{"LC_CTYPE", "xx_YY.utf8"}, {"LANG", "C"}}, "\xC3\xB3"},
-      {"an ISO-8859-1 name that is not installed", {{"LANG", "xx_YY.ISO-8859-1"}}, "o"},
+      {"an ISO-8859-1 name that is not installed",
+       {{"LANG", "xx_YY.ISO-8859-1"}},
+       "o",
+       false,
+       "\xF3"},
+      {"a KOI8-R name that is not installed", {{"LANG", "xx_YY.KOI8-R"}}, "o"},
       {"a generated ISO-8859-1 locale", {{"LANG", "es_ES.ISO-8859-1"}}, "\xF3", true},
       {"a generated ISO-8859-15 locale", {{"LC_ALL", "es_ES.ISO-8859-15"}}, "\xF3", true},
   };
   TempDir dir;
+  const bool fully_static = tool_is_fully_static();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::string o_acute =
+        fully_static ? c.o_acute_of_a_static_binary.value_or(c.o_acute) : c.o_acute;
     std::map<std::string, std::string> environment = c.environment;
     environment["TERM"] = "xterm";
     if (c.generated_locale) {
@@ -330,7 +359,7 @@ TEST(Terminal, TheBannerInTheLocalesCharacterSet) {
     TerminalResult result = run_on_terminal({}, {dir.path(), environment, {}});
     ASSERT_FALSE(result.hung);
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.output, banner_showing(c.o_acute) + USAGE_BYTES);
+    EXPECT_EQ(result.output, banner_showing(o_acute) + USAGE_BYTES);
   }
   if (generated_locales().empty())
     GTEST_SKIP() << "localedef (Debian's locales) cannot make es_ES.ISO-8859-1; "
