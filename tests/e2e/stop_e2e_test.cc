@@ -35,6 +35,7 @@ namespace vortalix::e2e {
 namespace {
 
 using vortalix::testing::BANNER_BYTES;
+using vortalix::testing::CONVERSION_BYTES;
 
 // A guard against a run that never ends; a run that behaves ends within a
 // second of the signal.
@@ -170,6 +171,119 @@ const StopCase STOP_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Stop, StopDuring, ::testing::ValuesIn(STOP_CASES),
                          [](const auto& instance) { return std::string(instance.param.name); });
+
+// A stop signal that the parent had set to be ignored (nohup's hang-up, a
+// `trap '' TERM`) stays ignored for the whole run: sent as the record open
+// returns, it ends nothing, and the conversion goes on to its end.
+TEST(Stop, ASignalTheParentIgnoredStaysIgnored) {
+  SKIP_UNDER_A_LAUNCHER("a trace of the tool's own process");
+  if (!strace_installed())
+    SKIP_FOR_A_MISSING_TOOL("strace is not installed: apt-get install strace");
+  struct Case {
+    const char* name;
+    int signal;
+    bool under_nohup;
+  } const cases[] = {
+      {"nohup, SIGHUP", SIGHUP, true},
+      {"SIGTERM ignored", SIGTERM, false},
+      {"SIGQUIT ignored", SIGQUIT, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string image = patterned_dsk_image();
+    write_file(dir / "GAME.DSK", image);
+    std::vector<std::string> command;
+    if (c.under_nohup) command.push_back("nohup");
+    const std::string injection =
+        std::string("inject=openat:signal=") + ::sigabbrev_np(c.signal) + ":when=2";
+    // The name as the tool opens it, and the absolute path (see above).
+    for (const std::string& word :
+         {std::string("strace"), std::string("-f"), std::string("-qq"), std::string("-o"),
+          std::string("/dev/null"), std::string("-P"), std::string("GAME.DSK"), std::string("-P"),
+          dir / "GAME.DSK", std::string("-e"), injection})
+      command.push_back(word);
+    const std::vector<std::string> tool = tool_command();
+    command.insert(command.end(), tool.begin(), tool.end());
+    command.push_back("GAME.DSK");
+    ToolOptions options;
+    options.working_directory = dir.path();
+    options.before_exec = [&c] {
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+      if (!c.under_nohup) ::signal(c.signal, SIG_IGN);
+    };
+    const ToolResult result = run_command(command, options);
+    EXPECT_EQ(result.exit_status, 0) << result.errors;
+    EXPECT_EQ(result.output, CONVERSION_BYTES);
+    EXPECT_TRUE(same_bytes(read_file(dir / "GAME.720"), disk_of(image)));
+  }
+}
+
+// Standard error in the file or pipe of standard output (`> log 2>&1`,
+// `2>&1 | less`): the line of the stop, after percentages that end
+// mid-line, starts on a row of its own. Standard error elsewhere: standard
+// output's bytes are the same as ever, and the line is alone.
+TEST(Stop, WithStandardErrorInStandardOutputsFileTheLineStartsARowOfItsOwn) {
+  SKIP_UNDER_A_LAUNCHER("a trace of the tool's own process");
+  if (!strace_installed())
+    SKIP_FOR_A_MISSING_TOOL("strace is not installed: apt-get install strace");
+  enum class Errors { apart, into_the_pipe, into_the_file };
+  // As standard error alone has it; the count is the same in every run.
+  std::string line;
+  for (Errors errors : {Errors::apart, Errors::into_the_pipe, Errors::into_the_file}) {
+    SCOPED_TRACE(errors == Errors::into_the_pipe   ? "2>&1 into the pipe"
+                 : errors == Errors::into_the_file ? "> log 2>&1"
+                                                   : "standard error apart");
+    TempDir dir;
+    write_file(dir / "GAME.DSK", patterned_dsk_image());
+    write_file(dir / "GAME.720", OLD_RAW_IMAGE);
+    std::vector<std::string> command = {"strace",
+                                        "-f",
+                                        "-qq",
+                                        "-o",
+                                        "/dev/null",
+                                        "-P",
+                                        dir / "GAME.720",
+                                        "-e",
+                                        "inject=write:signal=SIGTERM:when=100"};
+    const std::vector<std::string> tool = tool_command();
+    command.insert(command.end(), tool.begin(), tool.end());
+    command.push_back("GAME.DSK");
+    const std::string log = dir / "log";
+    ToolOptions options;
+    options.working_directory = dir.path();
+    options.before_exec = [errors, log] {
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+      if (errors == Errors::into_the_file) {
+        const int file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (file < 0) ::_exit(126);
+        ::dup2(file, STDOUT_FILENO);
+        ::close(file);
+      }
+      if (errors != Errors::apart) ::dup2(STDOUT_FILENO, STDERR_FILENO);
+    };
+    const ToolResult result = run_command(command, options);
+    ASSERT_EQ(result.exit_status, 128 + SIGTERM) << result.errors;
+    const std::string output = BANNER_BYTES + progress_through(" 10 %");
+    switch (errors) {
+      case Errors::into_the_pipe: EXPECT_EQ(result.output, output + "\r\n" + line); break;
+      case Errors::into_the_file:
+        EXPECT_EQ(read_file(log), output + "\r\n" + line);
+        EXPECT_EQ(result.output, "");
+        break;
+      case Errors::apart:
+        EXPECT_EQ(result.output, output);
+        line = result.errors;
+        EXPECT_TRUE(
+            line.starts_with("vortalix: GAME.720: stopped by SIGTERM; it holds the first ") &&
+            line.ends_with(" bytes\n"))
+            << line;
+        break;
+    }
+  }
+}
 
 // Standard output a pipe that is full already and that nobody reads: the
 // tool's first write waits, and SIGTERM ends the wait and the run. The stop

@@ -57,6 +57,9 @@ std::string shown(const TerminalCharset& charset, std::uint8_t byte) {
   return std::string(charset.shown_as(byte));
 }
 
+// Through the C library's conversion, which a fully static build does not
+// use.
+#if !VORTALIX_OWN_CHARSET_TABLE
 // Each row: a code page 437 byte, then what UTF-8, ISO-8859-1, ISO-8859-15
 // and ASCII terminals get for it.
 struct Row {
@@ -108,6 +111,70 @@ TEST(TerminalCharset, ACharacterSetTheCLibraryDoesNotKnowGetsPlainLetters) {
   for (const Row& row : ROWS) EXPECT_EQ(shown(unknown, row.byte), row.ascii);
 }
 
+#endif
+
+TEST(TerminalCharset, TheCodesetPartOfALocaleName) {
+  struct Case {
+    std::string_view name;
+    std::string_view codeset;
+  } const cases[] = {
+      {"es_ES.ISO-8859-1", "ISO-8859-1"},
+      {"de_DE.iso885915@euro", "iso885915"},
+      {"C.UTF-8", "UTF-8"},
+      {"es_ES", ""},
+      {"C", ""},
+      {"", ""},
+      {"fr_FR@euro", ""},
+      {"ca_ES@valencia.x", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(codeset_of_locale_name(c.name), c.codeset) << c.name;
+}
+
+TEST(TerminalCharset, SetsOfTheOwnTableThatHaveOAcuteAt0xF3) {
+  for (std::string_view codeset :
+       {"ISO-8859-1", "ISO-8859-2", "ISO-8859-3", "ISO-8859-9", "ISO-8859-10", "ISO-8859-13",
+        "ISO-8859-14", "ISO-8859-15", "ISO-8859-16", "Windows-1250", "Windows-1252", "CP1252",
+        "iso88591", "ISO8859-15", "iso_8859_2", "cp1250"})
+    EXPECT_TRUE(codeset_has_o_acute_at_f3(codeset)) << codeset;
+  for (std::string_view codeset :
+       {"", "ANSI_X3.4-1968", "ISO-8859-5", "ISO-8859-7", "ISO-8859-11", "ISO-8859-4",
+        "ISO-8859-150", "KOI8-R", "CP1251", "Windows-1253", "CP437", "UTF-8", "ISO-8859"})
+    EXPECT_FALSE(codeset_has_o_acute_at_f3(codeset)) << codeset;
+}
+
+// What a build that loads nothing of the C library shows: UTF-8 in full,
+// "ó" as 0xF3 in the sets that have it there, plain letters otherwise.
+TEST(TerminalCharset, EachByteFromTheOwnTable) {
+  struct OwnRow {
+    std::uint8_t byte;
+    const char* utf8;
+    const char* latin;
+    const char* other;
+  } const rows[] = {
+      {'A', "A", "A", "A"},
+      {'\r', "\r", "\r", "\r"},
+      {0xA2, "\xC3\xB3", "\xF3", "o"},   // ó
+      {0x80, "\xC3\x87", "C", "C"},      // Ç
+      {0xA5, "\xC3\x91", "N", "N"},      // Ñ
+      {0x91, "\xC3\xA6", "?", "?"},      // æ
+      {0xDB, "\xE2\x96\x88", "?", "?"},  // █
+      {0xFF, "\xC2\xA0", "?", "?"},      // no-break space
+  };
+  const TerminalCharset utf8 = TerminalCharset::own_table("utf8");
+  const TerminalCharset latin2 = TerminalCharset::own_table("ISO-8859-2");
+  const TerminalCharset windows = TerminalCharset::own_table("Windows-1252");
+  const TerminalCharset koi8 = TerminalCharset::own_table("KOI8-R");
+  const TerminalCharset none = TerminalCharset::own_table("");
+  for (const OwnRow& row : rows) {
+    SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << unsigned{row.byte});
+    EXPECT_EQ(shown(utf8, row.byte), row.utf8);
+    EXPECT_EQ(shown(latin2, row.byte), row.latin);
+    EXPECT_EQ(shown(windows, row.byte), row.latin);
+    EXPECT_EQ(shown(koi8, row.byte), row.other);
+    EXPECT_EQ(shown(none, row.byte), row.other);
+  }
+}
+
 TEST(TerminalCharset, RedirectedOutputKeepsEveryByte) {
   const TerminalCharset unchanged;
   for (unsigned byte = 0; byte < 256; ++byte)
@@ -118,8 +185,13 @@ TEST(TerminalCharset, RedirectedOutputKeepsEveryByte) {
 // Every character still takes one column: one byte outside UTF-8, one
 // character in it.
 TEST(TerminalCharset, EveryByteStaysOneCharacter) {
+#if VORTALIX_OWN_CHARSET_TABLE
+  const TerminalCharset ascii = TerminalCharset::plain_letters();
+  const TerminalCharset latin1 = TerminalCharset::own_table("ISO-8859-1");
+#else
   const TerminalCharset ascii = TerminalCharset::converted_to("ANSI_X3.4-1968");
   const TerminalCharset latin1 = TerminalCharset::converted_to("ISO-8859-1");
+#endif
   const TerminalCharset utf8 = TerminalCharset::utf8();
   for (unsigned byte = 0; byte < 256; ++byte) {
     const auto b = static_cast<std::uint8_t>(byte);

@@ -3,6 +3,7 @@
 // the byte stream read unchanged from its master side. Runs as a person has
 // them go through an interactive bash in a tmux pane: keys typed, signals
 // sent, job control, and the terminal's settings (stty -g) at every prompt.
+#include <elf.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -30,6 +31,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -292,10 +294,28 @@ const std::string& generated_locales() {
   return path;
 }
 
+// A fully static binary: its ELF program headers name no loader.
+bool tool_is_fully_static() {
+  std::ifstream binary(tool_binary(), std::ios::binary);
+  Elf64_Ehdr header{};
+  if (!binary.read(reinterpret_cast<char*>(&header), sizeof header) ||
+      std::string_view(reinterpret_cast<const char*>(header.e_ident), SELFMAG) != ELFMAG ||
+      header.e_ident[EI_CLASS] != ELFCLASS64)
+    return false;
+  for (unsigned i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr program{};
+    binary.seekg(static_cast<std::streamoff>(header.e_phoff + i * header.e_phentsize));
+    if (!binary.read(reinterpret_cast<char*>(&program), sizeof program)) return false;
+    if (program.p_type == PT_INTERP) return false;
+  }
+  return true;
+}
+
 // The character set of the locale decides how "ó" (code page 437 0xA2)
 // reaches the terminal: UTF-8 by name even when that locale is not
 // installed, another set through the C library, a plain "o" where the set
-// has no such letter.
+// has no such letter. A fully static binary goes by the locale's name alone,
+// and has "ó" of the Latin sets in a table of its own.
 TEST(Terminal, TheBannerInTheLocalesCharacterSet) {
   SKIP_UNDER_WINE(WINE_ON_A_TERMINAL);
   struct Case {
@@ -303,6 +323,7 @@ TEST(Terminal, TheBannerInTheLocalesCharacterSet) {
     std::map<std::string, std::string> environment;
     std::string o_acute;
     bool generated_locale = false;
+    std::optional<std::string> o_acute_of_a_static_binary = {};
   } const cases[] = {
       {"LANG=C", {{"LANG", "C"}}, "o"},
       {"no locale variables", {}, "o"},
@@ -312,13 +333,21 @@ TEST(Terminal, TheBannerInTheLocalesCharacterSet) {
       {"C.UTF-8", {{"LANG", "C.UTF-8"}}, "\xC3\xB3"},
       {"LC_ALL before LANG", {{"LC_ALL", "C"}, {"LANG", "C.UTF-8"}}, "o"},
       {"LC_CTYPE before LANG", {{"LC_CTYPE", "xx_YY.utf8"}, {"LANG", "C"}}, "\xC3\xB3"},
-      {"an ISO-8859-1 name that is not installed", {{"LANG", "xx_YY.ISO-8859-1"}}, "o"},
+      {"an ISO-8859-1 name that is not installed",
+       {{"LANG", "xx_YY.ISO-8859-1"}},
+       "o",
+       false,
+       "\xF3"},
+      {"a KOI8-R name that is not installed", {{"LANG", "xx_YY.KOI8-R"}}, "o"},
       {"a generated ISO-8859-1 locale", {{"LANG", "es_ES.ISO-8859-1"}}, "\xF3", true},
       {"a generated ISO-8859-15 locale", {{"LC_ALL", "es_ES.ISO-8859-15"}}, "\xF3", true},
   };
   TempDir dir;
+  const bool fully_static = tool_is_fully_static();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::string o_acute =
+        fully_static ? c.o_acute_of_a_static_binary.value_or(c.o_acute) : c.o_acute;
     std::map<std::string, std::string> environment = c.environment;
     environment["TERM"] = "xterm";
     if (c.generated_locale) {
@@ -333,7 +362,7 @@ TEST(Terminal, TheBannerInTheLocalesCharacterSet) {
     TerminalResult result = run_on_terminal({}, {dir.path(), environment, {}});
     ASSERT_FALSE(result.hung);
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.output, banner_showing(c.o_acute) + USAGE_BYTES);
+    EXPECT_EQ(result.output, banner_showing(o_acute) + USAGE_BYTES);
   }
   if (generated_locales().empty())
     GTEST_SKIP() << "localedef (Debian's locales) cannot make es_ES.ISO-8859-1; "
@@ -350,9 +379,13 @@ struct Prompt {
   std::string settings;
 };
 
+// The interactive shell in the pane. Only bash notes its prompts (see
+// prompts()); dash starts no fresh line of its own before its job lines.
+enum class Shell { bash, dash };
+
 class ShellOnTmux {
  public:
-  explicit ShellOnTmux(const TempDir& dir)
+  explicit ShellOnTmux(const TempDir& dir, Shell kind = Shell::bash)
       : dir_(dir),
         tmux_("tmux -L vortalix-" + std::to_string(::getpid()) + "-" +
               std::to_string(next_server_++) + " -f /dev/null") {
@@ -361,8 +394,9 @@ class ShellOnTmux {
                "PS1='$ '\nHISTFILE=/dev/null\n"
                "PROMPT_COMMAND='s=$?; echo \"$s $(stty -g)\" >> " +
                    dir / "prompts" + "'\n");
-    const std::string shell =
-        "cd " + shell_quoted(dir.path()) + " && exec bash --noprofile --rcfile shellrc -i";
+    const std::string shell = "cd " + shell_quoted(dir.path()) +
+                              (kind == Shell::bash ? " && exec bash --noprofile --rcfile shellrc -i"
+                                                   : " && PS1='$ ' exec dash -i");
     started_ =
         run_command("env -i PATH=\"$PATH\" HOME=" + shell_quoted(dir.path()) + " TERM=xterm " +
                     tmux_ + " new-session -d -s run -x 80 -y 24 " + shell_quoted(shell));
@@ -466,16 +500,21 @@ class ShellOnTmux {
 enum class Launch {
   plain,
   slowed,    // each record read takes 0.2 s
+  long_run,  // each record read takes 0.5 s: time to go behind and come back
   fallback,  // the second record read fails and the file-size limit refuses
              // the block the end of the run writes out: the fallback report
 };
 
 enum class Step {
-  wait_running,      // the progress shows a percentage
-  wait_key_prompt,   // the fallback report asks for a key
-  wait_stopped,      // the shell's prompt is back while the run is stopped by
-                     // SIGTSTP, or by the signal the action names
-  wait_prompt,       // the shell's next prompt, after a command typed at one
+  wait_running,     // the progress shows a percentage
+  wait_key_prompt,  // the fallback report asks for a key
+  wait_stopped,     // the shell's prompt is back while the run is stopped by
+                    // SIGTSTP, or by the signal the action names
+  wait_prompt,      // the shell's next prompt, after a command typed at one
+  // The tool itself has stopped in its SIGTSTP handler (which puts the
+  // default action on for the stop): a SIGTSTP that came while a slowed read
+  // held the tool has reached it, and a SIGCONT cannot cancel it unseen.
+  wait_tool_stopped,
   wait_progress,     // the run draws a percentage higher than any on the screen
   wait_gone,         // the tool's process has ended
   wait_run_end,      // the shell has noted its prompt after the run
@@ -510,6 +549,7 @@ struct Case {
   std::string dsk_image = "GAME.DSK";
   Launch launch = Launch::plain;
   bool background = false;        // started with "&" and waited for
+  bool started_behind = false;    // started with "&", the shell's prompt back at once
   bool parallel = false;          // eight runs at once in the same job, P1.DSK to P8.DSK
   std::string setup = {};         // a command line before the run
   std::string pipe_from = {};     // a command before the tool in its pipeline
@@ -534,7 +574,7 @@ struct Case {
   // Settings that another program put on during the run, which `stty -a`
   // shows once the run has ended; the subshell then gives the shell its own
   // back.
-  std::string kept_shows = {};
+  std::vector<std::string> kept_shows = {};
 };
 
 bool needs_strace(const Case& c) { return c.launch != Launch::plain; }
@@ -558,21 +598,25 @@ std::string command_line(const Case& c, const std::string& before) {
   line += "; s=$?; " + c.then;
   if (!c.kept_shows.empty()) line += "stty -a > kept; stty " + before + "; ";
   line += "stty -g > after; exit $s)";
+  if (c.started_behind) return line + " &";
   return c.background ? line + " & wait $!" : line;
 }
 
 const char* injection(Launch launch) {
-  return launch == Launch::slowed ? "inject=read:delay_enter=200000"
-                                  : "inject=read:error=EIO:when=2";
+  switch (launch) {
+    case Launch::slowed: return "inject=read:delay_enter=200000";
+    case Launch::long_run: return "inject=read:delay_enter=500000";
+    default: return "inject=read:error=EIO:when=2";
+  }
 }
 
 // strace on the held subshell, then the subshell let go. Its record reads
 // are slowed or refused as the case says.
 class Strace {
  public:
-  Strace(ShellOnTmux& shell, const TempDir& dir, Launch launch) {
+  Strace(ShellOnTmux& shell, const TempDir& dir, Launch launch, const char* subshell = "bash") {
     pid_t held = 0;
-    if (!shell.wait_until([&] { return (held = shell.descendant("bash")) != 0; })) return;
+    if (!shell.wait_until([&] { return (held = shell.descendant(subshell)) != 0; })) return;
     const std::string image = dir / "GAME.DSK";
     const std::string log = dir / "strace.log";
     const std::string pid = std::to_string(held);
@@ -783,7 +827,49 @@ const std::vector<Case> CASES = {
      .pipe_from = "{ read -r _ < pager; stty -icanon; }",
      .actions = {{Step::start_pager}},
      .screen_shows = {" 100 %", "Hecho =8-)"},
-     .kept_shows = " -icanon "},
+     .kept_shows = {" -icanon "}},
+    // The same for a change of the control characters alone (a pager sets
+    // VMIN and VTIME, and may move VINTR).
+    {.name = "ControlCharactersAnotherProgramChangedAreLeftAsItMadeThem",
+     .launch = Launch::slowed,
+     .pipe_from = "{ read -r _ < pager; stty intr ^X min 5 time 3; }",
+     .actions = {{Step::start_pager}},
+     .screen_shows = {" 100 %", "Hecho =8-)"},
+     .kept_shows = {"intr = ^X;", "min = 5; time = 3;"}},
+    // Brought to the front again with fg after bg, which sends no SIGCONT
+    // to a job that runs: the run takes the terminal at its next redraw,
+    // and the keys typed then show nothing and reach no one.
+    {.name = "CtrlZBgThenFgHidesTheKeysTyped",
+     .launch = Launch::long_run,
+     .then = "if read -r -t 0; then read -r typed; echo \"typed ahead: $typed\"; fi; ",
+     .actions = {wait_running(),
+                 press("C-z"),
+                 {Step::wait_tool_stopped},
+                 {Step::wait_stopped},
+                 {Step::command, "bg"},
+                 {Step::wait_prompt},
+                 {Step::wait_progress},
+                 {Step::command, "fg"},
+                 {Step::echo_is_off},
+                 type("hidden"),
+                 press("Enter")},
+     .screen_shows = {"Stopped", "Hecho =8-)"},
+     .screen_lacks = {"hidden"},
+     .most_progress_rows = 3},
+    // Started behind with "&", then brought to the front: the same.
+    {.name = "StartedBehindThenFgHidesTheKeysTyped",
+     .launch = Launch::long_run,
+     .started_behind = true,
+     .then = "if read -r -t 0; then read -r typed; echo \"typed ahead: $typed\"; fi; ",
+     .actions = {{Step::wait_prompt},
+                 wait_running(),
+                 {Step::command, "fg"},
+                 {Step::echo_is_off},
+                 type("hidden"),
+                 press("Enter")},
+     .screen_shows = {"Hecho =8-)"},
+     .screen_lacks = {"hidden"},
+     .most_progress_rows = 3},
     {.name = "BackgroundRunIsNeverStopped",
      .launch = Launch::slowed,
      .background = true,
@@ -844,6 +930,20 @@ bool waits_to_write(pid_t process) {
   if (number == SYS_poll) return true;
 #endif
   return number == SYS_ppoll || number == SYS_write;
+}
+
+// The process is stopped, and catches SIGTSTP no more: its handler has put
+// the default action on to stop.
+bool stopped_in_its_handler(pid_t process) {
+  if (process == 0) return false;
+  std::ifstream status("/proc/" + std::to_string(process) + "/status");
+  bool stopped = false;
+  unsigned long long caught = 1ULL << (SIGTSTP - 1);
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("State:")) stopped = line.find_first_of("Tt", 6) != std::string::npos;
+    if (line.starts_with("SigCgt:")) caught = std::stoull(line.substr(7), nullptr, 16);
+  }
+  return stopped && (caught & (1ULL << (SIGTSTP - 1))) == 0;
 }
 
 // The process has the file open.
@@ -934,6 +1034,11 @@ TEST_P(TerminalLife, SettingsAsBeforeAndTheScreenAsItShould) {
         EXPECT_EQ(shell.prompts().back().status, 128 + (action.signal ? action.signal : SIGTSTP));
         ++prompts_expected;
         break;
+      case Step::wait_tool_stopped:
+        // The shell's prompt may come first (it sees its subshell stop).
+        ASSERT_TRUE(shell.wait_until([&] { return stopped_in_its_handler(shell.tool_process()); }))
+            << shell.screen();
+        break;
       case Step::wait_prompt:
         ASSERT_TRUE(shell.wait_until([&] { return shell.prompts().size() == prompts_expected; }))
             << shell.screen();
@@ -985,7 +1090,8 @@ TEST_P(TerminalLife, SettingsAsBeforeAndTheScreenAsItShould) {
           const std::string now = shell.settings_now("-a");
           return now.find("-echo ") != std::string::npos &&
                  now.find("-echoctl") != std::string::npos;
-        })) << shell.settings_now("-a");
+        })) << shell.settings_now("-a")
+            << shell.screen();
         break;
       case Step::settings_as_before: EXPECT_EQ(shell.settings_now(), before + "\n"); break;
       case Step::type: shell.type(action.text); break;
@@ -1057,10 +1163,8 @@ TEST_P(TerminalLife, SettingsAsBeforeAndTheScreenAsItShould) {
     EXPECT_LE(progress_rows, most) << screen;
   }
 
-  if (!c.kept_shows.empty()) {
-    EXPECT_NE(read_file(dir / "kept").find(c.kept_shows), std::string::npos)
-        << read_file(dir / "kept");
-  }
+  for (const std::string& kept : c.kept_shows)
+    EXPECT_NE(read_file(dir / "kept").find(kept), std::string::npos) << read_file(dir / "kept");
 
   if (c.raw_image_ends_at_a_record) {
     // Every record read before the signal, the half-full block included:
@@ -1070,6 +1174,53 @@ TEST_P(TerminalLife, SettingsAsBeforeAndTheScreenAsItShould) {
     EXPECT_EQ((raw.size() + 1) % 25000, 0u) << raw.size();
     EXPECT_TRUE(same_bytes(raw, disk_of(image).substr(0, raw.size())));
   }
+}
+
+// dash writes its line about the stopped job where the cursor is: Ctrl-Z
+// moves the run to a fresh line first, so the progress row keeps its
+// percentage and the job's line stands on a row of its own.
+TEST(TerminalUnderDash, CtrlZLeavesTheProgressRowBeforeTheRunStops) {
+  SKIP_UNDER_A_LAUNCHER("signals and job control of the tool's own process");
+  VORTALIX_REQUIRE_PROGRAM("tmux");
+  VORTALIX_REQUIRE_PROGRAM("dash");
+  VORTALIX_REQUIRE_PROGRAM("strace");
+  TempDir dir;
+  write_file(dir / "GAME.DSK", patterned_dsk_image());
+  ASSERT_EQ(::mkfifo((dir / "go").c_str(), 0600), 0);
+  ShellOnTmux shell(dir, Shell::dash);
+  ASSERT_TRUE(shell.started());
+  ASSERT_TRUE(shell.wait_until([&] { return last_prompt_row(shell.screen()) == "$"; }));
+  // The tool is the job itself: dash tells of the stop once the tool has
+  // stopped, after its handler.
+  shell.enter("(read -r _ < go; export ASAN_OPTIONS=detect_leaks=0 LANG=C.UTF-8; exec " +
+              shell_quoted(tool_binary()) + " GAME.DSK)");
+  Strace strace(shell, dir, Launch::slowed, "dash");
+  ASSERT_TRUE(strace.attached()) << shell.screen();
+  ASSERT_TRUE(shell.wait_until([&] {
+    return shell.tool_process() != 0 && highest_percentage(shell.screen()) > 0;
+  })) << shell.screen();
+  shell.press("C-z");
+  ASSERT_TRUE(shell.wait_until([&] {
+    return stopped_in_its_handler(shell.tool_process()) &&
+           shell.screen().find("Stopped") != std::string::npos &&
+           last_prompt_row(shell.screen()) == "$";
+  })) << shell.screen();
+  const std::string stopped = shell.screen();
+  bool progress_row_ends_with_the_percentage = false;
+  std::istringstream rows(stopped);
+  for (std::string row; std::getline(rows, row);) {
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    if (row.find("Stopped") != std::string::npos) {
+      EXPECT_EQ(row.find(" %"), std::string::npos) << stopped;
+    }
+    progress_row_ends_with_the_percentage =
+        progress_row_ends_with_the_percentage || (row.ends_with(" %") && row.size() <= 6);
+  }
+  EXPECT_TRUE(progress_row_ends_with_the_percentage) << stopped;
+  shell.enter("fg");
+  EXPECT_TRUE(shell.wait_until([&] {
+    return shell.screen().find("Hecho =8-)") != std::string::npos;
+  })) << shell.screen();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TerminalLife, ::testing::ValuesIn(CASES),

@@ -1,9 +1,12 @@
 #include "platform/posix/console.h"
 
+#if !VORTALIX_OWN_CHARSET_TABLE
 #include <langinfo.h>
+#endif
 #include <limits.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,13 +35,14 @@ constexpr int MOST_READS_OF_A_KEY = 4;
 // that is still blocked does not hold the end of the run. Otherwise text is
 // lost only where the output refuses it. Each write is at most PIPE_BUF
 // bytes, which a pipe that polls writable takes without blocking.
-void write_all(int fd, const char* bytes, std::size_t size) {
+std::size_t write_all(int fd, const char* bytes, std::size_t size) {
+  std::size_t total = 0;
   while (size > 0) {
     const bool stopped = received_stop_signal() != 0;
     std::array<pollfd, 2> ready{{{fd, POLLOUT, 0}, {stop_signal_descriptor(), POLLIN, 0}}};
     const int polled = ::poll(ready.data(), stopped ? 1 : 2, stopped ? 0 : -1);
     if (polled < 0 && errno == EINTR) continue;  // the loop looks at the stop
-    if (polled == 0) return;                     // stopped, and the output takes nothing now
+    if (polled == 0) return total;               // stopped, and the output takes nothing now
     // The stop came during the wait: the next round asks the output once more.
     if (polled > 0 && !stopped && ready[0].revents == 0) continue;
     // A poll that failed otherwise could not wait: the write is tried once.
@@ -47,14 +51,26 @@ void write_all(int fd, const char* bytes, std::size_t size) {
     if (written > 0) {
       bytes += written;
       size -= static_cast<std::size_t>(written);
+      total += static_cast<std::size_t>(written);
+      if (fd == STDOUT_FILENO) note_output_line_open(bytes[-1] != '\n');
       continue;
     }
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && waited && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-    return;
+    return total;
   }
+  return total;
 }
 
+// Standard error is the file, pipe or terminal of standard output (2>&1).
+bool error_shares_output() {
+  struct stat output {};
+  struct stat error {};
+  return ::fstat(STDOUT_FILENO, &output) == 0 && ::fstat(STDERR_FILENO, &error) == 0 &&
+         output.st_dev == error.st_dev && output.st_ino == error.st_ino;
+}
+
+#if !VORTALIX_OWN_CHARSET_TABLE
 std::string_view codeset_of_environment_locale() {
   // Asked of the C library, then given back: the tool itself runs in the
   // "C" locale.
@@ -65,6 +81,7 @@ std::string_view codeset_of_environment_locale() {
   static_cast<void>(std::setlocale(LC_CTYPE, "C"));
   return codeset.data();
 }
+#endif
 
 bool in_foreground(int fd) { return ::tcgetpgrp(fd) == ::getpgrp(); }
 
@@ -105,13 +122,20 @@ TerminalCharset charset_of_environment_locale() {
   const std::string_view name =
       deciding_locale_name(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   if (locale_name_says_utf8(name)) return TerminalCharset::utf8();
+#if VORTALIX_OWN_CHARSET_TABLE
+  // The name alone decides: the C library's locales and conversions are
+  // the machine's, which a static binary must not load.
+  return TerminalCharset::own_table(codeset_of_locale_name(name));
+#else
   const std::string_view codeset = codeset_of_environment_locale();
   if (locale_name_says_utf8(codeset)) return TerminalCharset::utf8();
   // Not installed, or the C and POSIX locales: ASCII.
   return TerminalCharset::converted_to(codeset.empty() ? "ANSI_X3.4-1968" : codeset.data());
+#endif
 }
 
-PosixConsole::PosixConsole() : output_terminal_(::isatty(STDOUT_FILENO) == 1) {
+PosixConsole::PosixConsole()
+    : output_terminal_(::isatty(STDOUT_FILENO) == 1), error_shares_output_(error_shares_output()) {
   if (output_terminal_) charset_ = charset_of_environment_locale();
 }
 
@@ -122,6 +146,7 @@ int PosixConsole::width() {
 }
 
 void PosixConsole::write(std::string_view cp437) {
+  take_terminal_if_in_front();
   std::array<char, 512> chunk;
   std::size_t used = 0;
   for (char byte : cp437) {
@@ -138,10 +163,17 @@ void PosixConsole::write(std::string_view cp437) {
 
 void PosixConsole::write_error_line(std::string_view line) {
   std::array<char, PIPE_BUF> whole;
-  const std::size_t size = std::min(line.size(), whole.size() - 1);
-  std::memcpy(whole.data(), line.data(), size);
-  whole[size] = '\n';
-  write_all(STDERR_FILENO, whole.data(), size + 1);
+  // After text of standard output that ended mid-line, in the same file, a
+  // line end as that output writes them first.
+  std::string_view line_end;
+  if (error_shares_output_ && output_line_open()) line_end = "\r\n";
+  const std::size_t size = std::min(line.size(), whole.size() - 1 - line_end.size());
+  std::memcpy(whole.data(), line_end.data(), line_end.size());
+  std::memcpy(whole.data() + line_end.size(), line.data(), size);
+  whole[line_end.size() + size] = '\n';
+  const std::size_t length = line_end.size() + size + 1;
+  if (write_all(STDERR_FILENO, whole.data(), length) == length && error_shares_output_)
+    note_output_line_open(false);
 }
 
 bool PosixConsole::may_ask_for_key() {

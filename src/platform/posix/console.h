@@ -18,13 +18,15 @@ class PosixConsole final : public ConsoleDevice {
   // the output takes at once is written.
   void write(std::string_view cp437) override;
   // The line as it is, then "\n"; a longer one than a pipe takes whole is
-  // cut.
+  // cut. Where standard error is standard output's file, and that output
+  // ended mid-line, a line end comes first.
   void write_error_line(std::string_view line) override;
   [[nodiscard]] bool may_ask_for_key() override;
   [[nodiscard]] Fault wait_for_key() override;
 
  private:
   bool output_terminal_;
+  bool error_shares_output_;
   TerminalCharset charset_;
 };
 

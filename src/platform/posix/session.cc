@@ -1,6 +1,7 @@
 #include "platform/posix/session.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,23 +15,47 @@ namespace vortalix {
 
 namespace {
 
-// What the handlers share with the run. Everything a handler does is
-// async-signal-safe: flags, termios calls, write, sigaction, raise. The run
-// itself changes what the handlers read only with their signals blocked.
-volatile std::sig_atomic_t stop_signal_number = 0;
-volatile std::sig_atomic_t ending = 0;
-int wakeup[2] = {-1, -1};
+struct SavedAction {
+  int signal = 0;
+  struct sigaction action {};
+};
 
-// The controlling terminal is the user's. The tool changes its settings only
-// while it is the terminal's foreground group, and gives back only settings
-// that are still the ones it set: another program that changed them
-// meanwhile (a pager) keeps its own.
-int terminal = -1;                          // open for the run; -1 without one
-volatile std::sig_atomic_t hides_keys = 0;  // standard output is this terminal
-volatile std::sig_atomic_t key_wait = 0;    // the key prompt waits on it
-volatile std::sig_atomic_t held = 0;        // the tool's settings are on it
-termios found{};                            // as the tool found them
-termios put{};                              // the tool's, as the terminal took them
+constexpr std::array STOP_SIGNALS{SIGTERM, SIGHUP, SIGQUIT};
+// The run reports its stops by these numbers on every host.
+static_assert(SIGHUP == stop_signals::hang_up && SIGINT == stop_signals::interrupt &&
+              SIGQUIT == stop_signals::quit && SIGTERM == stop_signals::terminate);
+constexpr std::array CRASH_SIGNALS{SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
+// The break key; the terminal's stops for a background run's reads and
+// writes (its settings are never changed from the background).
+constexpr std::array IGNORED_SIGNALS{SIGINT, SIGTTOU, SIGTTIN};
+
+// What the handlers share with the run. Everything a handler does is
+// async-signal-safe: flags, termios calls, poll, write, sigaction, raise.
+// The run itself changes what the handlers read only with their signals
+// blocked.
+//
+// The controlling terminal is the user's. The tool changes its settings
+// only while it is the terminal's foreground group, and gives back only
+// settings that are still the ones it set: another program that changed
+// them meanwhile (a pager) keeps its own.
+struct SessionState {
+  volatile std::sig_atomic_t stop_signal = 0;  // the first that asked the run to end
+  volatile std::sig_atomic_t ending = 0;       // the terminal is given back for good
+  int stop_wakeup[2] = {-1, -1};               // readable once a stop signal came
+
+  int terminal = -1;  // /dev/tty, open for the run; -1 without one
+  volatile std::sig_atomic_t output_is_the_terminal = 0;  // keys are hidden
+  volatile std::sig_atomic_t waiting_for_key = 0;
+  volatile std::sig_atomic_t output_line_open = 0;  // standard output's last byte is no line end
+  volatile std::sig_atomic_t tools_settings_on = 0;
+  termios settings_found{};
+  termios settings_put{};  // the tool's, as the terminal took them
+
+  std::array<SavedAction, STOP_SIGNALS.size() + CRASH_SIGNALS.size() + IGNORED_SIGNALS.size() + 2>
+      actions_before{};
+  std::size_t actions_saved = 0;
+};
+SessionState session;
 
 // Keys typed during the run show nothing, control keys included. Ctrl-C
 // must not flush the text still on its way to the screen.
@@ -52,9 +77,9 @@ termios key_settings(termios settings) {
 
 // What the tool wants on the terminal now, made from what it found there.
 termios wanted_settings() {
-  termios settings = found;
-  if (hides_keys) settings = run_settings(settings);
-  if (key_wait) settings = key_settings(settings);
+  termios settings = session.settings_found;
+  if (session.output_is_the_terminal) settings = run_settings(settings);
+  if (session.waiting_for_key) settings = key_settings(settings);
   return settings;
 }
 
@@ -68,7 +93,7 @@ bool same_settings(const termios& a, const termios& b) {
   return true;
 }
 
-bool in_foreground() { return ::tcgetpgrp(terminal) == ::getpgrp(); }
+bool in_foreground() { return ::tcgetpgrp(session.terminal) == ::getpgrp(); }
 
 // Puts what the tool wants on the terminal, from the foreground only: the
 // terminal does not stop a run behind (it ignores SIGTTOU), so the run must
@@ -77,28 +102,31 @@ bool in_foreground() { return ::tcgetpgrp(terminal) == ::getpgrp(); }
 // thrown away first when asked. True when the terminal has the wanted
 // settings.
 bool put_wanted_settings(bool throw_away_typed_keys) {
-  if (terminal < 0 || ending || !in_foreground()) return false;
+  if (session.terminal < 0 || session.ending || !in_foreground()) return false;
   termios now{};
-  if (::tcgetattr(terminal, &now) != 0) return false;
-  if (held && !same_settings(now, put)) held = 0;
-  if (!held) found = now;
+  if (::tcgetattr(session.terminal, &now) != 0) return false;
+  if (session.tools_settings_on && !same_settings(now, session.settings_put))
+    session.tools_settings_on = 0;
+  if (!session.tools_settings_on) session.settings_found = now;
   const termios wanted = wanted_settings();
   // Keys typed before the key prompt showed are no answer to it.
-  if (throw_away_typed_keys) static_cast<void>(::tcflush(terminal, TCIFLUSH));
-  if (same_settings(wanted, found)) {
+  if (throw_away_typed_keys) static_cast<void>(::tcflush(session.terminal, TCIFLUSH));
+  if (same_settings(wanted, session.settings_found)) {
     // Nothing of the tool's is wanted (any more), or another run of the
     // tool in the same job (xargs -P) has put the same settings already,
     // whose own end gives the terminal's back.
-    if (held && ::tcsetattr(terminal, TCSANOW, &found) == 0) held = 0;
-    return !held;
+    if (session.tools_settings_on &&
+        ::tcsetattr(session.terminal, TCSANOW, &session.settings_found) == 0)
+      session.tools_settings_on = 0;
+    return !session.tools_settings_on;
   }
-  if (held && same_settings(wanted, now)) return true;
-  if (::tcsetattr(terminal, TCSANOW, &wanted) != 0) return false;
+  if (session.tools_settings_on && same_settings(wanted, now)) return true;
+  if (::tcsetattr(session.terminal, TCSANOW, &wanted) != 0) return false;
   termios taken{};
   // The terminal may keep fewer of the changes than asked; what it took is
   // what a later look finds.
-  put = ::tcgetattr(terminal, &taken) == 0 ? taken : wanted;
-  held = 1;
+  session.settings_put = ::tcgetattr(session.terminal, &taken) == 0 ? taken : wanted;
+  session.tools_settings_on = 1;
   return true;
 }
 
@@ -107,25 +135,16 @@ bool put_wanted_settings(bool throw_away_typed_keys) {
 // owns them now. Keys typed while they were hidden are thrown away when
 // asked.
 void give_terminal_back(bool throw_away_typed_keys) {
-  if (!held || terminal < 0) return;
-  held = 0;
+  if (!session.tools_settings_on || session.terminal < 0) return;
+  session.tools_settings_on = 0;
   if (!in_foreground()) return;
   termios now{};
-  if (::tcgetattr(terminal, &now) != 0 || !same_settings(now, put)) return;
-  if (throw_away_typed_keys) static_cast<void>(::tcflush(terminal, TCIFLUSH));
+  if (::tcgetattr(session.terminal, &now) != 0 || !same_settings(now, session.settings_put)) return;
+  if (throw_away_typed_keys) static_cast<void>(::tcflush(session.terminal, TCIFLUSH));
   // A terminal that refuses keeps the tool's settings; nothing else can be
   // done about it from here.
-  static_cast<void>(::tcsetattr(terminal, TCSANOW, &found));
+  static_cast<void>(::tcsetattr(session.terminal, TCSANOW, &session.settings_found));
 }
-
-constexpr std::array STOP_SIGNALS{SIGTERM, SIGHUP, SIGQUIT};
-// The run reports its stops by these numbers on every host.
-static_assert(SIGHUP == stop_signals::hang_up && SIGINT == stop_signals::interrupt &&
-              SIGQUIT == stop_signals::quit && SIGTERM == stop_signals::terminate);
-constexpr std::array CRASH_SIGNALS{SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
-// The break key; the terminal's stops for a background run's reads and
-// writes (its settings are never changed from the background).
-constexpr std::array IGNORED_SIGNALS{SIGINT, SIGTTOU, SIGTTIN};
 
 // The signals whose handlers share the terminal's state with the run. The
 // set calls fail only for a signal the host does not have, and these are
@@ -158,14 +177,6 @@ class HandlersHeldOff {
   sigset_t before_{};
 };
 
-struct SavedAction {
-  int signal = 0;
-  struct sigaction action {};
-};
-std::array<SavedAction, STOP_SIGNALS.size() + CRASH_SIGNALS.size() + IGNORED_SIGNALS.size() + 2>
-    saved_actions;
-std::size_t saved_count = 0;
-
 void catch_signal(int signal, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -178,11 +189,11 @@ void catch_signal(int signal, void (*handler)(int), int flags) {
 
 void on_stop_request(int signal) {
   const int saved_errno = errno;
-  if (stop_signal_number == 0) stop_signal_number = signal;
-  if (wakeup[1] >= 0) {
+  if (session.stop_signal == 0) session.stop_signal = signal;
+  if (session.stop_wakeup[1] >= 0) {
     const char byte = 0;
     // A full pipe is readable already, which is all the waits look for.
-    const ssize_t written = ::write(wakeup[1], &byte, 1);
+    const ssize_t written = ::write(session.stop_wakeup[1], &byte, 1);
     static_cast<void>(written);
   }
   errno = saved_errno;
@@ -201,8 +212,19 @@ void on_crash(int signal) {
 // behind it is left to whoever is in front.
 void continue_on_terminal() { static_cast<void>(put_wanted_settings(false)); }
 
+// So that the shell's line about the stopped job does not land on the
+// progress row: written only if the terminal takes it at once, since the
+// handler must not wait.
+void leave_the_output_line() {
+  if (!session.output_is_the_terminal || !session.output_line_open || !in_foreground()) return;
+  pollfd output{STDOUT_FILENO, POLLOUT, 0};
+  if (::poll(&output, 1, 0) != 1 || (output.revents & POLLOUT) == 0) return;
+  if (::write(STDOUT_FILENO, "\r\n", 2) == 2) session.output_line_open = 0;
+}
+
 void on_terminal_stop(int signal) {
   const int saved_errno = errno;
+  leave_the_output_line();
   give_terminal_back(false);
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
@@ -230,10 +252,10 @@ void on_continue(int) {
 // which the run then leaves as it is (nohup's hang-up, a shell without job
 // control).
 bool save_action(int signal) {
-  SavedAction& saved = saved_actions[saved_count];
+  SavedAction& saved = session.actions_before[session.actions_saved];
   if (::sigaction(signal, nullptr, &saved.action) != 0) return false;
   saved.signal = signal;
-  ++saved_count;
+  ++session.actions_saved;
   return saved.action.sa_handler != SIG_IGN;
 }
 
@@ -247,12 +269,13 @@ bool output_is_controlling_terminal() {
 }  // namespace
 
 void PosixSession::take_over() {
-  saved_count = 0;
-  stop_signal_number = 0;
-  ending = 0;
-  held = 0;
-  key_wait = 0;
-  if (::pipe2(wakeup, O_CLOEXEC | O_NONBLOCK) != 0) wakeup[0] = wakeup[1] = -1;
+  session.actions_saved = 0;
+  session.stop_signal = 0;
+  session.ending = 0;
+  session.tools_settings_on = 0;
+  session.waiting_for_key = 0;
+  if (::pipe2(session.stop_wakeup, O_CLOEXEC | O_NONBLOCK) != 0)
+    session.stop_wakeup[0] = session.stop_wakeup[1] = -1;
 
   for (int signal : IGNORED_SIGNALS) {
     // Ignored for the run whatever they did before.
@@ -271,34 +294,34 @@ void PosixSession::take_over() {
   const HandlersHeldOff held_off;
   // The controlling terminal, whatever standard input and output are: the
   // key prompt waits on it too.
-  terminal = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  hides_keys = terminal >= 0 && output_is_controlling_terminal();
+  session.terminal = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  session.output_is_the_terminal = session.terminal >= 0 && output_is_controlling_terminal();
   static_cast<void>(put_wanted_settings(false));  // in front only, and only what it can
 }
 
 void PosixSession::put_back() {
   {
     const HandlersHeldOff held_off;
-    ending = 1;
+    session.ending = 1;
     // Keys typed unseen during the run are not left for the shell.
     give_terminal_back(true);
   }
-  while (saved_count > 0) {
-    const SavedAction& saved = saved_actions[--saved_count];
+  while (session.actions_saved > 0) {
+    const SavedAction& saved = session.actions_before[--session.actions_saved];
     // Put back as saved, which sigaction itself gave: it cannot fail.
     static_cast<void>(::sigaction(saved.signal, &saved.action, nullptr));
   }
   // Closing what the run opened: nothing was written through either, so
   // there is nothing a failing close could lose.
-  if (terminal >= 0) static_cast<void>(::close(terminal));
-  terminal = -1;
-  for (int& end : wakeup) {
+  if (session.terminal >= 0) static_cast<void>(::close(session.terminal));
+  session.terminal = -1;
+  for (int& end : session.stop_wakeup) {
     if (end >= 0) static_cast<void>(::close(end));
     end = -1;
   }
 }
 
-int PosixSession::stop_signal() { return stop_signal_number; }
+int PosixSession::stop_signal() { return session.stop_signal; }
 
 // std::exit, not _exit: nothing of the tool is left to destroy or flush by
 // then (the console writes straight to its descriptor, the tone is silent),
@@ -306,21 +329,33 @@ int PosixSession::stop_signal() { return stop_signal_number; }
 // allocates nor throws.
 void PosixSession::end(int exit_status) { std::exit(exit_status); }
 
-int received_stop_signal() { return stop_signal_number; }
+int received_stop_signal() { return session.stop_signal; }
 
-int stop_signal_descriptor() { return wakeup[0]; }
+int stop_signal_descriptor() { return session.stop_wakeup[0]; }
+
+void take_terminal_if_in_front() {
+  if (!session.output_is_the_terminal || session.tools_settings_on || session.ending ||
+      !in_foreground())
+    return;
+  const HandlersHeldOff held_off;
+  static_cast<void>(put_wanted_settings(false));
+}
+
+void note_output_line_open(bool open) { session.output_line_open = open ? 1 : 0; }
+
+bool output_line_open() { return session.output_line_open != 0; }
 
 bool hold_terminal_for_key() {
   const HandlersHeldOff held_off;
-  key_wait = 1;
+  session.waiting_for_key = 1;
   if (put_wanted_settings(true)) return true;
-  key_wait = 0;
+  session.waiting_for_key = 0;
   return false;
 }
 
 void release_terminal_from_key() {
   const HandlersHeldOff held_off;
-  key_wait = 0;
+  session.waiting_for_key = 0;
   static_cast<void>(put_wanted_settings(false));
 }
 

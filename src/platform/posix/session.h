@@ -22,6 +22,17 @@ class PosixSession final : public Session {
 [[nodiscard]] int received_stop_signal();
 [[nodiscard]] int stop_signal_descriptor();
 
+// For the console's writes. A run that was started behind, or went behind
+// and came to the front again without a signal (fg after bg), takes the
+// terminal as a run started in front does: called before each write to
+// standard output, so that the keys are hidden from the next redraw on.
+void take_terminal_if_in_front();
+// Whether standard output's last byte written is not a line end, so that a
+// stop (SIGTSTP) first moves to a fresh line on the terminal, and a line on
+// standard error shared with standard output starts on one of its own.
+void note_output_line_open(bool open);
+[[nodiscard]] bool output_line_open();
+
 // For the key prompt: the controlling terminal in the prompt's own settings
 // (no echo, no canonical lines, the signal and flow-control keys taken as
 // keys), the keys typed ahead thrown away. A stop and continue of the run

@@ -15,10 +15,18 @@ class TerminalCharset {
   // Every byte as it is.
   TerminalCharset();
   static TerminalCharset utf8();
+  // Plain ASCII: a letter without its accent, "?" where there is none.
+  static TerminalCharset plain_letters();
+  // From the tool's own table, for a build that loads nothing of the C
+  // library's: UTF-8, a set that has "o" with acute as 0xF3 (the one such
+  // letter of the tool's texts), plain letters for any other.
+  static TerminalCharset own_table(std::string_view codeset);
+#if !VORTALIX_OWN_CHARSET_TABLE
   // Through the C library's conversion into the named character set (as
   // nl_langinfo(CODESET) names it); plain ASCII letters when the C library
   // does not know the set.
   static TerminalCharset converted_to(const char* codeset);
+#endif
 
   std::string_view shown_as(std::uint8_t byte) const {
     const Glyph& glyph = glyphs_[byte];
@@ -41,8 +49,16 @@ class TerminalCharset {
 // empty when none is.
 std::string_view deciding_locale_name(const char* lc_all, const char* lc_ctype, const char* lang);
 
+// The codeset part of a locale's name: "ISO-8859-1" of "es_ES.ISO-8859-1@euro";
+// empty for a name without one ("C", "es_ES").
+std::string_view codeset_of_locale_name(std::string_view name);
+
 // A name such as "de_DE.UTF-8" or "C.utf8": UTF-8, whether or not the
 // locale is installed.
 bool locale_name_says_utf8(std::string_view name);
+
+// ISO-8859-1, -2, -3, -9, -10, -13, -14, -15 and -16, Windows-1250 and
+// Windows-1252, however spelt.
+bool codeset_has_o_acute_at_f3(std::string_view codeset);
 
 }  // namespace vortalix
