@@ -289,7 +289,13 @@ const OutcomeCase OUTCOME_CASES[] = {
      {76,
       failure_output(UNDOCUMENTED),
       {},
-      "vortalix: GAME.DSK/INNER.DSK: path not found (error 76: not a directory)"}},
+      "vortalix: GAME.DSK/INNER.DSK: path not found (error 76: not a directory)"},
+     // Windows says only that the path is not there.
+     Expected{76,
+              failure_output(UNDOCUMENTED),
+              {},
+              "vortalix: GAME.DSK/INNER.DSK: path not found (error 76: no such file or "
+              "directory)"}},
     {"input is a dangling link",
      link("LINK.DSK", "NOWHERE.DSK"),
      {"LINK.DSK"},
