@@ -361,8 +361,11 @@ class ShellOnTmux {
     const std::string shell =
         "cd " + shell_quoted(dir.path()) + " && exec bash --noprofile --rcfile shellrc -i";
     started_ =
-        run_command("env -i PATH=\"$PATH\" HOME=" + shell_quoted(dir.path()) + " TERM=xterm " +
-                    tmux_ + " new-session -d -s run -x 80 -y 24 " + shell_quoted(shell));
+        // SHELL: tmux starts the command through it, and a build user's login
+        // shell may be nologin.
+        run_command("env -i PATH=\"$PATH\" HOME=" + shell_quoted(dir.path()) +
+                    " SHELL=/bin/sh TERM=xterm " + tmux_ + " new-session -d -s run -x 80 -y 24 " +
+                    shell_quoted(shell));
   }
   ~ShellOnTmux() { run_command(tmux_ + " kill-server >/dev/null 2>&1"); }
   ShellOnTmux(const ShellOnTmux&) = delete;
