@@ -27,6 +27,17 @@ include(GNUInstallDirs)
 install(PROGRAMS "${PROJECT_SOURCE_DIR}/scripts/vortalix-convert-all"
   DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
+# --- Shell completion ----------------------------------------------------------
+# bash-completion loads a command's completion from the file named after it.
+# zsh's directory differs by distribution: site-functions on Fedora and Arch
+# (and under /usr/local), vendor-completions on Debian, which the .deb takes
+# whatever this says (the install(CODE) below).
+install(FILES "${PROJECT_SOURCE_DIR}/completion/bash/vortalix"
+  "${PROJECT_SOURCE_DIR}/completion/bash/vortalix-convert-all"
+  DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions")
+set(VORTALIX_ZSH_COMPLETION_DIR "${CMAKE_INSTALL_DATADIR}/zsh/site-functions" CACHE STRING
+  "Where the zsh completion _vortalix is installed, below the prefix")
+
 find_program(VORTALIX_GZIP gzip DOC "gzip, used to compress the manual pages")
 mark_as_advanced(VORTALIX_GZIP)
 
@@ -146,7 +157,8 @@ set(CPACK_RPM_SPEC_MORE_DEFINE
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 # The directories that belong to the file system, not to this package.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
-  /usr/share/licenses /usr/share/man /usr/share/man/man1)
+  /usr/share/licenses /usr/share/man /usr/share/man/man1 /usr/share/bash-completion
+  /usr/share/bash-completion/completions /usr/share/zsh /usr/share/zsh/site-functions)
 # The licence text is marked as one (rpm -q --licensefiles).
 set(CPACK_RPM_USER_FILELIST
   "%license /usr/share/licenses/vortalix/LICENSE"
@@ -213,6 +225,12 @@ file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/rpm/changelog"
 install(CODE "
   set(mode PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   set(doc \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/doc/vortalix\")
+  set(zsh \"${VORTALIX_ZSH_COMPLETION_DIR}\")
+  if(VORTALIX_PACKAGE_GENERATOR STREQUAL \"DEB\")
+    set(zsh \"${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions\")
+  endif()
+  file(INSTALL \"${PROJECT_SOURCE_DIR}/completion/zsh/_vortalix\"
+    DESTINATION \"\${CMAKE_INSTALL_PREFIX}/\${zsh}\" \${mode})
   file(INSTALL \"${PROJECT_SOURCE_DIR}/README.md\" DESTINATION \"\${doc}\" \${mode})
   if(NOT DEFINED VORTALIX_PACKAGE_GENERATOR)
     file(INSTALL \"${PROJECT_SOURCE_DIR}/LICENSE\" DESTINATION \"\${doc}\" \${mode})

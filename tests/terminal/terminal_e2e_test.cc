@@ -398,8 +398,11 @@ class ShellOnTmux {
                               (kind == Shell::bash ? " && exec bash --noprofile --rcfile shellrc -i"
                                                    : " && PS1='$ ' exec dash -i");
     started_ =
-        run_command("env -i PATH=\"$PATH\" HOME=" + shell_quoted(dir.path()) + " TERM=xterm " +
-                    tmux_ + " new-session -d -s run -x 80 -y 24 " + shell_quoted(shell));
+        // SHELL: tmux starts the command through it, and a build user's login
+        // shell may be nologin.
+        run_command("env -i PATH=\"$PATH\" HOME=" + shell_quoted(dir.path()) +
+                    " SHELL=/bin/sh TERM=xterm " + tmux_ + " new-session -d -s run -x 80 -y 24 " +
+                    shell_quoted(shell));
   }
   ~ShellOnTmux() { run_command(tmux_ + " kill-server >/dev/null 2>&1"); }
   ShellOnTmux(const ShellOnTmux&) = delete;

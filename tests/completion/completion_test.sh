@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Loads the bash completion of vortalix and vortalix-convert-all and asks it
+# for the words of command lines in a directory that holds images in three
+# cases, other files, a directory and a directory named like an image; the
+# answers are compared literally. Run once in plain bash, and once more over
+# the bash-completion package's own word reading when it is installed.
+#
+# Usage: completion_test.sh COMPLETION-DIRECTORY
+# COMPLETION-DIRECTORY holds the files "vortalix" and "vortalix-convert-all"
+# (the source tree's completion/bash, or an installed
+# share/bash-completion/completions).
+set -euo pipefail
+completions=$(realpath -- "$1")
+work=$(mktemp -d)
+trap 'rm -rf -- "$work"' EXIT
+cd "$work"
+mkdir images X.DSK
+touch -- game.dsk OTHER.DSK Mixed.Dsk -odd.dsk notes.txt game.720 dsk a.dsk.txt images/inner.dsk
+
+# Prints, one per line, the completions that bash would offer for the line
+# (words split at blanks; a trailing blank starts an empty word).
+ask() {
+  local line=$1 function
+  read -ra COMP_WORDS <<<"$line"
+  [[ $line == *' ' ]] && COMP_WORDS+=('')
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMP_LINE=$line COMP_POINT=${#line}
+  function=$(complete -p "${COMP_WORDS[0]}" | sed -n 's/.* -F \([^ ]*\) .*/\1/p')
+  COMPREPLY=()
+  "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  ((${#COMPREPLY[@]} == 0)) || printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort
+}
+
+failures=0
+check() {
+  local line=$1 want=$2 got
+  got=$(ask "$line" | tr '\n' ' ')
+  if [[ $got != "$want" ]]; then
+    printf 'FAILED (%s): "%s" gives "%s", wanted "%s"\n' "$mode" "$line" "$got" "$want"
+    failures=$((failures + 1))
+  fi
+}
+
+run_cases() {
+  local all='-odd.dsk Mixed.Dsk OTHER.DSK X.DSK game.dsk images '
+  check 'vortalix ' "$all"
+  check 'vortalix g' 'game.dsk '
+  check 'vortalix O' 'OTHER.DSK '
+  check 'vortalix images/' 'images/inner.dsk '
+  check 'vortalix n' ''
+  check 'vortalix game.dsk ' ''
+  check 'vortalix-convert-all ' "$all"
+  check 'vortalix-convert-all game.dsk X' 'X.DSK '
+  check 'vortalix-convert-all -' '-- --output-directory -o '
+  check 'vortalix-convert-all --out' '--output-directory '
+  check 'vortalix-convert-all -o ' 'X.DSK images '
+  check 'vortalix-convert-all --output-directory i' 'images '
+  check 'vortalix-convert-all -o images ' "$all"
+  check 'vortalix-convert-all -- -' '-odd.dsk '
+  local options
+  for command in vortalix vortalix-convert-all; do
+    options=$(complete -p "$command")
+    [[ $options == *'-o filenames'* ]] ||
+      { echo "FAILED ($mode): $command is completed without -o filenames: $options"; failures=$((failures + 1)); }
+  done
+}
+
+# The completion of vortalix-convert-all is loaded first, as bash-completion
+# does when that command is completed first; it must bring vortalix's too.
+mode='plain bash'
+(
+  . "$completions/vortalix-convert-all"
+  run_cases
+  exit "$failures"
+) || failures=$((failures + $?))
+
+bash_completion=/usr/share/bash-completion/bash_completion
+if [[ -r $bash_completion ]]; then
+  mode='with bash-completion'
+  (
+    set +eu
+    . "$bash_completion"
+    . "$completions/vortalix-convert-all"
+    run_cases
+    exit "$failures"
+  ) || failures=$((failures + $?))
+else
+  echo "note: $bash_completion is not installed: checked in plain bash only"
+fi
+((failures == 0)) || exit 1
+echo "completion: all cases passed"
