@@ -153,11 +153,6 @@ TEST(ErrorLine, ComesAfterEveryOtherTextButTheKeyPrompt) {
             1);
 }
 
-}  // namespace
-}  // namespace vortalix::testing
-
-namespace vortalix::testing {
-namespace {
 
 struct EscapeCase {
   const char* what;
