@@ -15,8 +15,7 @@ namespace vortalix {
 // The most characters that a typed name may bring into its normalised name.
 inline constexpr std::size_t PATH_LIMIT = 129;
 
-constexpr
- bool is_separator(char c) { return c == '/' || c == '\\'; }
+constexpr bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 // A character that no DOS name may hold: a control character (the tab
 // included), or one of " + , : ; < = > [ ] |. ("*" and "?" are refused in

@@ -181,8 +181,7 @@ void add_what_the_raw_image_holds(LineText& line, const RunSummary& summary, boo
   }
 }
 
-bool names_nothing
-(ErrorNumber number) {
+bool names_nothing(ErrorNumber number) {
   return number == error::file_not_found || number == error::path_not_found ||
          number == error::bad_file_name;
 }

@@ -16,8 +16,7 @@ ErrorNumber open_failure_number(FileRole role, Fault fault);
 // created).
 ErrorNumber create_failure_number(Fault fault);
 
-ErrorNumber
- serial_port_failure_number(Fault fault);
+ErrorNumber serial_port_failure_number(Fault fault);
 
 // A refused read, write or close.
 ErrorNumber transfer_failure_number(Fault fault);

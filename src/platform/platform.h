@@ -293,7 +293,6 @@ class Session {
 
 // Memory for a file's buffer, from the C library's heap: it says no with a
 // null pointer, not the way the tool's own strings run out.
-
 struct BlockRelease {
   void operator()(std::byte* block) const noexcept { std::free(block); }
 };

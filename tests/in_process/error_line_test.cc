@@ -153,7 +153,6 @@ TEST(ErrorLine, ComesAfterEveryOtherTextButTheKeyPrompt) {
             1);
 }
 
-
 struct EscapeCase {
   const char* what;
   std::string typed;

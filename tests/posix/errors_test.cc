@@ -71,7 +71,6 @@ TEST(PosixErrors, EachTransferErrorMeansItsFault) {
   for (const Case& c : cases) EXPECT_EQ(fault_of_transfer_errno(c.error), c.fault) << c.name;
 }
 
-
 // Each errno the tool names, met at the existence check, as the user sees
 // the line: the number the fault gives, then the host's words for it.
 TEST(PosixErrors, EachHostErrorIsToldInTheHostsOwnWords) {

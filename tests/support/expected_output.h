@@ -22,8 +22,7 @@ inline const std::string PROGRESS_BYTES =
 
 inline const std::string DONE_BYTES = "\r\nHecho =8-)\r\n";
 
-inline
- const std::string CONVERSION_BYTES = BANNER_BYTES + PROGRESS_BYTES + DONE_BYTES;
+inline const std::string CONVERSION_BYTES = BANNER_BYTES + PROGRESS_BYTES + DONE_BYTES;
 
 // The failure handler's messages.
 inline const std::string NOT_FOUND = "Fichero no encontrado";

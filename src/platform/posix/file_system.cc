@@ -162,7 +162,6 @@ Opened finish_open(int fd, Access access) {
   }
   // A descriptor whose flags cannot be read is refused, not given flags
   // made up.
-
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     const int error = errno;

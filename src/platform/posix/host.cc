@@ -38,7 +38,6 @@ void block_break_signal() {
   // These fail only for an unknown signal number or "how".
   static_cast<void>(sigemptyset(&break_signal));
   static_cast<void>(sigaddset(&break_signal, SIGINT));
-
   static_cast<void>(::pthread_sigmask(SIG_BLOCK, &break_signal, nullptr));
 }
 

@@ -311,7 +311,6 @@ void PosixSession::put_back() {
     static_cast<void>(::sigaction(saved.signal, &saved.action, nullptr));
   }
   // Nothing was written through either: a failing close loses nothing.
-
   if (session.terminal >= 0) static_cast<void>(::close(session.terminal));
   session.terminal = -1;
   for (int& end : session.stop_wakeup) {
