@@ -15,7 +15,6 @@ namespace vortalix {
 // The most characters that a typed name may bring into its normalised name.
 inline constexpr std::size_t PATH_LIMIT = 129;
 
-// "/" and "\" both separate the components of a name.
 constexpr bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 // A character that no DOS name may hold: a control character (the tab

@@ -181,7 +181,6 @@ void add_what_the_raw_image_holds(LineText& line, const RunSummary& summary, boo
   }
 }
 
-// A failure that says the tail names nothing.
 bool names_nothing(ErrorNumber number) {
   return number == error::file_not_found || number == error::path_not_found ||
          number == error::bad_file_name;

@@ -30,7 +30,6 @@ std::string_view size_line(const Run& run, char* room, std::size_t size);
 std::string_view error_line(const Run& run, int stop_signal, char* room, std::size_t size);
 std::string_view hint_line(Run& run, char* room, std::size_t size);
 
-// Writes the lines that the run has.
 void tell_on_standard_error(Run& run);
 
 // Where the file-name part of a name starts: after its last separator, or

@@ -16,7 +16,6 @@ ErrorNumber open_failure_number(FileRole role, Fault fault);
 // created).
 ErrorNumber create_failure_number(Fault fault);
 
-// A serial port that would not open.
 ErrorNumber serial_port_failure_number(Fault fault);
 
 // A refused read, write or close.

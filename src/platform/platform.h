@@ -93,12 +93,10 @@ enum class HostCondition : std::uint8_t {
   not_connected,
 };
 
-// What an operation met: the fault, and the host's condition behind it.
 struct Outcome {
   Fault fault = Fault::none;
   HostCondition condition = HostCondition::none;
   Outcome() = default;
-  // A fault of no host error of its own.
   Outcome(Fault what, HostCondition why = HostCondition::none)  // NOLINT: a fault is an outcome
       : fault(what), condition(why) {}
   friend bool operator==(const Outcome& outcome, Fault other) { return outcome.fault == other; }
@@ -117,14 +115,11 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-// What the name rules need to know of the host's names: whether a name may
-// start with a drive ("C:"), the separator of a normalised name, and how
-// long an entry's name may be.
+// What the name rules need to know of the host's names.
 struct NamingRules {
-  bool drives = false;
-  char separator = '/';
-  // The longest entry name the host takes, in bytes.
-  std::size_t longest_entry_name = 255;
+  bool drives = false;                   // a name may start with a drive ("C:")
+  char separator = '/';                  // of a normalised name
+  std::size_t longest_entry_name = 255;  // bytes
 };
 
 // A name as the file system is to reach it: a directory to start from,
@@ -259,7 +254,6 @@ class ToneGenerator {
   // timer of their own. The steps must outlive the tone: the generator keeps
   // no copy of them.
   virtual void play(std::span<const ToneStep> steps) = 0;
-  // Stops whatever is sounding, at once.
   virtual void silence() = 0;
 };
 
@@ -284,7 +278,6 @@ class Session {
   virtual void put_back() = 0;
   // 0, or the number of the signal that asked the run to end.
   [[nodiscard]] virtual int stop_signal() = 0;
-  // Ends the process with the exit status.
   [[noreturn]] virtual void end(int exit_status) = 0;
 };
 
@@ -295,13 +288,11 @@ class Session {
   std::abort();  // not reached: the session ends the process
 }
 
-// After a call that concludes the run, which ends the process itself: the
-// compiler is told that nothing goes on. Not reached.
+// After a call that concludes the run, which ends the process itself.
 [[noreturn]] inline void end_after_conclusion(Session& session) { end_process(session, 255); }
 
-// Memory for a file's buffer. Taken from the C library's heap, which says
-// no with a null pointer rather than through the tool's own strings' way of
-// running out.
+// Memory for a file's buffer, from the C library's heap: it says no with a
+// null pointer, not the way the tool's own strings run out.
 struct BlockRelease {
   void operator()(std::byte* block) const noexcept { std::free(block); }
 };

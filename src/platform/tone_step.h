@@ -12,7 +12,6 @@ namespace vortalix {
 inline constexpr unsigned TONE_CLOCK_HZ = 1193180;
 inline constexpr unsigned TONE_CLOCK_PERIODS_PER_TICK = 2048;
 
-// One tick of the tone timer.
 using ToneTicks =
     std::chrono::duration<std::int64_t, std::ratio<TONE_CLOCK_PERIODS_PER_TICK, TONE_CLOCK_HZ>>;
 

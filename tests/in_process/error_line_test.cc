@@ -153,12 +153,6 @@ TEST(ErrorLine, ComesAfterEveryOtherTextButTheKeyPrompt) {
             1);
 }
 
-}  // namespace
-}  // namespace vortalix::testing
-
-namespace vortalix::testing {
-namespace {
-
 struct EscapeCase {
   const char* what;
   std::string typed;

@@ -115,12 +115,6 @@ TEST(Run, RefusedCloseAfterTheMessageGetsTheFallbackReport) {
   EXPECT_EQ(host.files.open_handles(), 0);
 }
 
-}  // namespace
-}  // namespace vortalix::testing
-
-namespace vortalix::testing {
-namespace {
-
 // A directory is read only for a name that is not found as it is spelt,
 // and at most once in a run: the existence check, the record open and the
 // output open share what it held.

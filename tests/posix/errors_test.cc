@@ -8,7 +8,7 @@
 
 #include "in_process/fake_host.h"
 
-namespace vortalix {
+namespace vortalix::testing {
 namespace {
 
 struct Case {
@@ -70,12 +70,6 @@ TEST(PosixErrors, EachTransferErrorMeansItsFault) {
   };
   for (const Case& c : cases) EXPECT_EQ(fault_of_transfer_errno(c.error), c.fault) << c.name;
 }
-
-}  // namespace
-}  // namespace vortalix
-
-namespace vortalix::testing {
-namespace {
 
 // Each errno the tool names, met at the existence check, as the user sees
 // the line: the number the fault gives, then the host's words for it.

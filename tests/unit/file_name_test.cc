@@ -281,12 +281,6 @@ TEST(NormaliseName, LevelsUpFromTheWorkingDirectory) {
   }
 }
 
-}  // namespace
-}  // namespace vortalix
-
-namespace vortalix {
-namespace {
-
 // A host with drives, whose names use "\": drive C: in \WORK, drive D: in
 // its root, and no drive A:.
 NameHost host_with_drives() {

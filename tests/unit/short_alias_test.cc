@@ -147,12 +147,6 @@ TEST(ShortAlias, TheNumberGrowsUpToSevenDigits) {
   EXPECT_EQ(aliases[99], "LONG~100");
 }
 
-}  // namespace
-}  // namespace vortalix
-
-namespace vortalix {
-namespace {
-
 // The alias of one entry, and the entry of one alias, are what the whole
 // listing's numbering gives, though worked out among fewer entries.
 TEST(ShortAlias, OneEntrysAliasIsTheListingsOwn) {

@@ -160,9 +160,8 @@ Opened finish_open(int fd, Access access) {
     static_cast<void>(::close(fd));
     return {Fault::access_denied, -1, refused};
   }
-  // Opened without blocking, so that a FIFO without a writer does not hang
-  // the open; read and written blocking from here on. A descriptor whose
-  // flags cannot be read is refused rather than given flags made up.
+  // A descriptor whose flags cannot be read is refused, not given flags
+  // made up.
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     const int error = errno;

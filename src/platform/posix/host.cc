@@ -35,10 +35,9 @@ void ignore_write_signals() {
 // of killing a run that has done its work.
 void block_break_signal() {
   sigset_t break_signal;
-  // Both fail only for a signal number that does not exist.
+  // These fail only for an unknown signal number or "how".
   static_cast<void>(sigemptyset(&break_signal));
   static_cast<void>(sigaddset(&break_signal, SIGINT));
-  // Fails only for an unknown "how": SIG_BLOCK is known.
   static_cast<void>(::pthread_sigmask(SIG_BLOCK, &break_signal, nullptr));
 }
 

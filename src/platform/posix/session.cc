@@ -75,7 +75,6 @@ termios key_settings(termios settings) {
   return settings;
 }
 
-// What the tool wants on the terminal now, made from what it found there.
 termios wanted_settings() {
   termios settings = session.settings_found;
   if (session.output_is_the_terminal) settings = run_settings(settings);
@@ -308,11 +307,10 @@ void PosixSession::put_back() {
   }
   while (session.actions_saved > 0) {
     const SavedAction& saved = session.actions_before[--session.actions_saved];
-    // Put back as saved, which sigaction itself gave: it cannot fail.
+    // As sigaction itself gave it: it cannot fail.
     static_cast<void>(::sigaction(saved.signal, &saved.action, nullptr));
   }
-  // Closing what the run opened: nothing was written through either, so
-  // there is nothing a failing close could lose.
+  // Nothing was written through either: a failing close loses nothing.
   if (session.terminal >= 0) static_cast<void>(::close(session.terminal));
   session.terminal = -1;
   for (int& end : session.stop_wakeup) {

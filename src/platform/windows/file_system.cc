@@ -146,7 +146,6 @@ std::string WindowsFileSystem::current_directory(char drive) {
 
 namespace {
 
-// The entry's name in the directory, for the file system.
 std::optional<std::wstring> entry_name(const HostPath& directory, std::string_view name) {
   HostPath path = directory;
   path.components.emplace_back(name);
