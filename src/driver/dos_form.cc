@@ -102,18 +102,22 @@ std::optional<ComponentInDosForm> component_in_dos_form(Run& run, HostPath& dire
   return ComponentInDosForm{std::move(put_in), std::move(found.name), through_alias};
 }
 
+TailInDosForm as_typed(std::string_view typed) {
+  TailInDosForm form;
+  form.text = std::string(typed);
+  form.host_name = form.text;
+  return form;
+}
+
 }  // namespace
 
 TailInDosForm dos_form_of_tail(Run& run, std::string_view typed) {
-  TailInDosForm form;
-  form.text.assign(typed);
-  form.host_name.assign(typed);
   HostPath directory;
   std::size_t prefix = 0;
-  if (typed.empty() || !start_of_walk(run.platform.files, typed, directory, prefix)) return form;
+  if (typed.empty() || !start_of_walk(run.platform.files, typed, directory, prefix))
+    return as_typed(typed);
 
-  form.text.assign(typed.substr(0, prefix));
-  form.host_name = form.text;
+  TailInDosForm form = as_typed(typed.substr(0, prefix));
   for (std::size_t at = prefix;;) {
     const std::size_t end = end_of_component(typed, at);
     const std::optional<ComponentInDosForm> walked =

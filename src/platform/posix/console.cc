@@ -163,15 +163,17 @@ void PosixConsole::write(std::string_view cp437) {
 
 void PosixConsole::write_error_line(std::string_view line) {
   std::array<char, PIPE_BUF> whole;
+  std::size_t length = 0;
   // After text of standard output that ended mid-line, in the same file, a
   // line end as that output writes them first.
-  std::string_view line_end;
-  if (error_shares_output_ && output_line_open()) line_end = "\r\n";
-  const std::size_t size = std::min(line.size(), whole.size() - 1 - line_end.size());
-  std::memcpy(whole.data(), line_end.data(), line_end.size());
-  std::memcpy(whole.data() + line_end.size(), line.data(), size);
-  whole[line_end.size() + size] = '\n';
-  const std::size_t length = line_end.size() + size + 1;
+  if (error_shares_output_ && output_line_open()) {
+    whole[length++] = '\r';
+    whole[length++] = '\n';
+  }
+  const std::size_t size = std::min(line.size(), whole.size() - 1 - length);
+  std::memcpy(whole.data() + length, line.data(), size);
+  length += size;
+  whole[length++] = '\n';
   if (write_all(STDERR_FILENO, whole.data(), length) == length && error_shares_output_)
     note_output_line_open(false);
 }
