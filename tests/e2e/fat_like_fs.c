@@ -85,7 +85,7 @@ static int find_short_name(const char* dir, const char* wanted, char found[NAME_
     names[count++] = strdup(entry->d_name);
   }
   closedir(d);
-  qsort(names, count, sizeof *names, descending);
+  if (count > 0) qsort(names, count, sizeof *names, descending);
   int result = 0;
   for (size_t i = 0; i < count && !result; ++i) {
     char base[7], extension[4], other_base[7], other_extension[4];

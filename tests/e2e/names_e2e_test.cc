@@ -648,7 +648,8 @@ INSTANTIATE_TEST_SUITE_P(Runs, LongNames, ::testing::ValuesIn(LONG_NAME_CASES), 
 TEST(LongNames, AnImageAddedThatSortsEarlierLeavesTheOthersRawImageAlone) {
   TempDir dir;
   const std::string disk_1991 = patterned_dsk_image();
-  const std::string disk_1990 = "\x56" + std::string(737280, '\x90');
+  std::string disk_1990(737281, '\x90');
+  disk_1990[0] = '\x56';
   write_file(dir / "Monkey Island 2 (1991).dsk", disk_1991);
   ASSERT_EQ(run_tool_in(dir.path(), {"Monkey Island 2 (1991).dsk"}).exit_status, 0);
   write_file(dir / "Monkey Island (1990).dsk", disk_1990);
