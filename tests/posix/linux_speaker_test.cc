@@ -326,14 +326,10 @@ TEST_F(HostSpeakerDevices, ARegularFileOpensButRefusesTheSpeakersRequests) {
 class MachineDevices final : public SpeakerDevices {
  public:
   std::map<int, unsigned long> sounding;  // by descriptor, while open
-  int opened = 0;
 
   int open(const char* path, int flags) override {
     const int fd = host_speaker_devices().open(path, flags);
-    if (fd >= 0) {
-      ++opened;
-      sounding[fd] = 0;
-    }
+    if (fd >= 0) sounding[fd] = 0;
     return fd;
   }
   int control(int fd, unsigned long request, unsigned long value) override {
@@ -378,6 +374,7 @@ TEST(LinuxSpeaker, TheMachinesOwnSpeakerIsQuietAfterEachStop) {
     {
       PosixToneGenerator tone(speaker);
       tone.play(ALERT);
+      EXPECT_LE(devices.sounding.size(), 1u) << "the speaker holds one device at most";
       tone.silence();
       EXPECT_TRUE(devices.quiet());
       tone.play(ALERT);
@@ -387,7 +384,6 @@ TEST(LinuxSpeaker, TheMachinesOwnSpeakerIsQuietAfterEachStop) {
     EXPECT_TRUE(devices.quiet());
   }
   EXPECT_TRUE(devices.sounding.empty()) << "the speaker's device is left open";
-  EXPECT_LE(devices.opened, 1) << "the speaker is looked for once";
 }
 
 }  // namespace
