@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -44,6 +45,22 @@ std::optional<Account> unprivileged_account() {
   if (entry == nullptr) return std::nullopt;
   return Account{entry->pw_uid, entry->pw_gid};
 }
+
+// The tool copied where every user may run it: the build tree may lie under
+// a directory that only its owner can enter (root's home, mode 700).
+class ReachableTool {
+ public:
+  ReachableTool() : path_(dir_ / "vortalix") {
+    std::filesystem::copy_file(tool_binary(), path_);
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(path_, std::filesystem::perms(0755));
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  TempDir dir_;
+  std::string path_;
+};
 
 std::function<void()> as_user(Account account) {
   return [account] {
@@ -146,8 +163,9 @@ TEST_P(Permission, AsAnUnprivilegedUser) {
   ToolOptions options;
   options.working_directory = dir.path();
   options.before_exec = as_user(*account);
+  const ReachableTool tool;
 
-  const ToolResult result = run_tool({c.typed}, options);
+  const ToolResult result = run_command({tool.path(), c.typed}, options);
   set_mode(dir.path(), 0700);
 
   EXPECT_EQ(result.signal, 0);

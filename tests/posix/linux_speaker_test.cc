@@ -321,14 +321,69 @@ TEST_F(HostSpeakerDevices, ARegularFileOpensButRefusesTheSpeakersRequests) {
   EXPECT_EQ(devices.open((directory_ + "/missing").c_str(), O_WRONLY), -1);
 }
 
-// Whatever this machine offers, silence included; cut at once so nothing is
-// heard.
-TEST(LinuxSpeaker, TheMachinesOwnSpeakerCanBeStartedAndStopped) {
-  LinuxSpeaker speaker;
-  PosixToneGenerator tone(speaker);
-  tone.play(ALERT);
-  tone.silence();
-  tone.play(ALERT);
+// The machine's own devices, each call passed on and the last sound sent to
+// each open descriptor kept: 0 is quiet.
+class MachineDevices final : public SpeakerDevices {
+ public:
+  std::map<int, unsigned long> sounding;  // by descriptor, while open
+
+  int open(const char* path, int flags) override {
+    const int fd = host_speaker_devices().open(path, flags);
+    if (fd >= 0) sounding[fd] = 0;
+    return fd;
+  }
+  int control(int fd, unsigned long request, unsigned long value) override {
+    const int result = host_speaker_devices().control(fd, request, value);
+    if (request == KIOCSOUND && result == 0) sounding[fd] = value;
+    return result;
+  }
+  int query(int fd, unsigned long request, void* buffer) override {
+    return host_speaker_devices().query(fd, request, buffer);
+  }
+  ssize_t write(int fd, const void* bytes, std::size_t count) override {
+    const ssize_t written = host_speaker_devices().write(fd, bytes, count);
+    input_event event{};
+    if (count == sizeof event && written == static_cast<ssize_t>(count)) {
+      std::memcpy(&event, bytes, sizeof event);
+      if (event.type == EV_SND && event.code == SND_TONE)
+        sounding[fd] = static_cast<unsigned long>(event.value);
+    }
+    return written;
+  }
+  int close(int fd) override {
+    sounding.erase(fd);
+    return host_speaker_devices().close(fd);
+  }
+  bool list(const char* directory, Visit visit, void* context) override {
+    return host_speaker_devices().list(directory, visit, context);
+  }
+
+  bool quiet() const {
+    return std::all_of(sounding.begin(), sounding.end(),
+                       [](const auto& device) { return device.second == 0; });
+  }
+};
+
+// Whatever this machine offers, silence included: after each stop every
+// device the speaker holds is quiet, and no later step of the note sounds
+// once the generator is gone.
+TEST(LinuxSpeaker, TheMachinesOwnSpeakerIsQuietAfterEachStop) {
+  MachineDevices devices;
+  {
+    LinuxSpeaker speaker(devices);
+    {
+      PosixToneGenerator tone(speaker);
+      tone.play(ALERT);
+      EXPECT_LE(devices.sounding.size(), 1u) << "the speaker holds one device at most";
+      tone.silence();
+      EXPECT_TRUE(devices.quiet());
+      tone.play(ALERT);
+      tone.silence();
+      EXPECT_TRUE(devices.quiet());
+    }
+    EXPECT_TRUE(devices.quiet());
+  }
+  EXPECT_TRUE(devices.sounding.empty()) << "the speaker's device is left open";
 }
 
 }  // namespace
