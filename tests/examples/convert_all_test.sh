@@ -94,7 +94,10 @@ echo 'an earlier raw image' >'long/monkey island (1990).720'
 # What the tool itself says of the short file, on a run of its own.
 mkdir alone
 cp images/short.dsk alone/
-short_line=$(cd alone && "${tool:-vortalix}" short.dsk 2>&1 >/dev/null) || fail "the short file failed alone"
+# The tool the command runs: VORTALIX, else the one beside it, else the PATH's.
+alone_tool=${tool:-$(dirname -- "$command")/vortalix}
+[[ -x $alone_tool ]] || alone_tool=vortalix
+short_line=$(cd alone && "$alone_tool" short.dsk 2>&1 >/dev/null) || fail "the short file failed alone"
 [[ -z $short_line ]] || short_line=$'\n'"  $short_line"
 
 status=0
