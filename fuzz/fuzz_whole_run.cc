@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -69,6 +70,10 @@ class Watcher final : public FileSystem {
                                         std::string_view entry) override {
     return files_.short_name(directory, entry);
   }
+  std::optional<FileIdentity> entry_identity(const HostPath& directory,
+                                             std::string_view name) override {
+    return files_.entry_identity(directory, name);
+  }
   Opened open(const HostPath& path, Access access) override {
     Opened opened = files_.open(path, access);
     if (opened.fault == Fault::none && access != Access::write)
@@ -78,7 +83,7 @@ class Watcher final : public FileSystem {
   Opened open_output(const HostPath& path) override { return files_.open_output(path); }
   // The host's create is exclusive: a file that is there by now is left as
   // it is and opened next.
-  Fault create(const HostPath& path) override {
+  Outcome create(const HostPath& path) override {
     std::string joined = path.start;
     for (const std::string& component : path.components) {
       if (joined.empty() || joined.back() != '/') joined += '/';
@@ -108,7 +113,11 @@ class Watcher final : public FileSystem {
   Fault set_raw_mode(Handle handle) override { return files_.set_raw_mode(handle); }
   bool is_keyboard(Handle handle) override { return files_.is_keyboard(handle); }
   std::optional<FileIdentity> identity(Handle handle) override { return files_.identity(handle); }
-  Fault close(Handle handle) override { return files_.close(handle); }
+  Outcome flush(Handle handle) override { return files_.flush(handle); }
+  std::optional<std::uint64_t> regular_file_size(Handle handle) override {
+    return files_.regular_file_size(handle);
+  }
+  Outcome close(Handle handle) override { return files_.close(handle); }
   Opened open_serial_port(int number) override {
     Opened opened = files_.open_serial_port(number);
     if (opened.fault == Fault::none) read_from.insert(inode_of_handle(files_, opened.handle));
@@ -120,8 +129,9 @@ class Watcher final : public FileSystem {
 };
 
 constexpr Operation OPERATIONS[] = {
-    Operation::open,  Operation::create, Operation::seek,         Operation::read,
-    Operation::write, Operation::close,  Operation::set_raw_mode, Operation::serial_port,
+    Operation::open,         Operation::create,      Operation::seek,
+    Operation::read,         Operation::write,       Operation::close,
+    Operation::set_raw_mode, Operation::serial_port, Operation::flush,
 };
 constexpr std::size_t REFUSED_SIZES[] = {512, 25000, 24999, 12281};
 
@@ -152,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (setup[0] & 0x04) host.files.serial_ports = {"/dev/ttyS0"};
   if (setup[0] & 0x20) host.memory.refuse_size = REFUSED_SIZES[setup[3] % 4];
   if (const int nth = setup[2] >> 3; nth != 0) {
-    const Operation operation = OPERATIONS[setup[2] & 7];
+    const Operation operation = OPERATIONS[setup[2] % std::size(OPERATIONS)];
     // Any fault but none: a planned none would pass for a success.
     const Fault fault = static_cast<Fault>(1 + setup[3] % 15);
     host.files.fail(operation, nth, fault);
@@ -203,10 +213,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!host.tone.sounding);
   if (!host.console.terminal) FUZZ_CHECK(host.console.output.starts_with(BANNER_BYTES));
 
-  // At most one line on standard error, and none after a conversion of DOS
-  // names.
-  FUZZ_CHECK(std::count(host.console.errors.begin(), host.console.errors.end(), '\n') <= 1);
-  if (status != 0) FUZZ_CHECK(host.console.errors.starts_with("vortalix: "));
+  // At most three lines on standard error (a wrong size, the failure or
+  // stop, a hint), each the tool's own.
+  FUZZ_CHECK(std::count(host.console.errors.begin(), host.console.errors.end(), '\n') <= 3);
+  for (std::size_t at = 0; at < host.console.errors.size();
+       at = host.console.errors.find('\n', at) + 1)
+    FUZZ_CHECK(host.console.errors.compare(at, 10, "vortalix: ") == 0);
+  if (status != 0) FUZZ_CHECK(!host.console.errors.empty());
 
   // Only the raw image is ever created, once at most: never the DSK image.
   FUZZ_CHECK(watcher.created.size() <= 1);
