@@ -148,6 +148,15 @@ HostCondition refusal(const struct stat& st, Access access) {
   return HostCondition::none;
 }
 
+// The kernel refuses an unprivileged write to a file marked read-only before
+// the tool can: the line says what the file is, as it does for root.
+Opened refused_output(int error, const struct stat& entry) {
+  Opened refused = failed_open(error);
+  if (error == EACCES && refusal(entry, Access::write) == HostCondition::marked_read_only)
+    refused.condition = HostCondition::marked_read_only;
+  return refused;
+}
+
 // A descriptor just opened without blocking (a FIFO that has no writer yet
 // does not hang the open): what it is allowed, then reads and writes that
 // block as usual.
@@ -262,7 +271,7 @@ Opened PosixFileSystem::open_output(const HostPath& path) {
   if (!S_ISLNK(entry.st_mode)) {
     fd = ::openat(directory, name, O_WRONLY | O_CREAT | O_NOFOLLOW | OPEN_FLAGS, 0666);
     // Became a link since it was looked at: opened as a link is.
-    if (fd < 0 && errno != ELOOP) return failed_open(errno);
+    if (fd < 0 && errno != ELOOP) return refused_output(errno, entry);
   }
   if (fd < 0) fd = ::openat(directory, name, O_WRONLY | OPEN_FLAGS);
   if (fd < 0) return failed_open(errno);
