@@ -274,7 +274,12 @@ Opened PosixFileSystem::open_output(const HostPath& path) {
     if (fd < 0 && errno != ELOOP) return refused_output(errno, entry);
   }
   if (fd < 0) fd = ::openat(directory, name, O_WRONLY | OPEN_FLAGS);
-  if (fd < 0) return failed_open(errno);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat target;
+    if (::fstatat(directory, name, &target, 0) == 0) return refused_output(error, target);
+    return failed_open(error);
+  }
   return finish_open(fd, Access::write);
 }
 
