@@ -9,6 +9,7 @@
 
 #include "convert/file_name.h"
 #include "platform/ascii.h"
+#include "platform/utf8.h"
 
 namespace vortalix {
 
@@ -23,34 +24,11 @@ bool is_refused_in_dos_name(char c) {
   return is_refused_in_names(c) || c == '*' || c == '?' || c == '\\' || c == '/';
 }
 
-bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
 // The length of the UTF-8 sequence that starts text, or 1 for a byte that
-// starts none (a stray continuation byte, an overlong or surrogate form, a
-// sequence cut short).
-std::size_t utf8_sequence_length(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 1;
-  }
-  if (text.size() < length || byte(1) < low || byte(1) > high) return 1;
-  for (std::size_t i = 2; i < length; ++i)
-    if (!is_continuation(byte(i))) return 1;
-  return length;
+// starts none: such a byte is a character of its own.
+std::size_t character_length(std::string_view text) {
+  const std::size_t length = utf8_sequence_length(text);
+  return length == 0 ? 1 : length;
 }
 
 // An alias's base and extension, made from an entry's name without taking
@@ -79,7 +57,7 @@ void take_characters(std::string_view part, std::array<char, LIMIT>& into, std::
     const char c = rest.front();
     if (static_cast<unsigned char>(c) >= 0x80) {
       into[length++] = '_';
-      rest.remove_prefix(utf8_sequence_length(rest));
+      rest.remove_prefix(character_length(rest));
       continue;
     }
     into[length++] = is_refused_in_dos_name(c) || c == 0x7F ? '_' : ascii_upper(c);
