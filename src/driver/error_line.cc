@@ -58,17 +58,10 @@ class LineText {
       }
     }
   }
-  void add_number(std::uint64_t number) {
-    std::array<char, 20> digits{};
-    std::size_t count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + number % 10);
-      number /= 10;
-    } while (number != 0);
-    while (count > 0) put(digits[--count]);
-  }
+  void add_number(std::uint64_t number) { add_digits(number, false); }
   // A count of bytes, its thousands set apart by commas: "737,281".
-  void add_count(std::uint64_t number) {
+  void add_count(std::uint64_t number) { add_digits(number, true); }
+  void add_digits(std::uint64_t number, bool grouped) {
     std::array<char, 20> digits{};
     std::size_t count = 0;
     do {
@@ -77,7 +70,7 @@ class LineText {
     } while (number != 0);
     while (count > 0) {
       put(digits[--count]);
-      if (count > 0 && count % 3 == 0) put(',');
+      if (grouped && count > 0 && count % 3 == 0) put(',');
     }
   }
   void add_reason(ErrorNumber number) {

@@ -199,12 +199,7 @@ std::string PosixFileSystem::current_directory(char) {
 
 std::optional<std::string> PosixFileSystem::find_entry(const HostPath& directory,
                                                        std::string_view name) {
-  const Reached reached = reach_directory(directory, directory.components.size());
-  if (reached.fault != Fault::none) return std::nullopt;
-  struct stat st;
-  if (::fstatat(reached.directory.get(), reached.name_of(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) !=
-      0)
-    return std::nullopt;
+  if (!entry_identity(directory, name)) return std::nullopt;
   return std::string(name);
 }
 
