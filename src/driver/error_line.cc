@@ -273,7 +273,8 @@ std::string_view hint_line(Run& run, char* room, std::size_t size) {
   FileSystem& files = run.platform.files;
   if (!summary.typed_tail.empty() && summary.typed_tail.front() == '-') {
     line.add("the tool takes no options, only the name of one DSK image (see ");
-    line.add(files.naming().drives ? "README.txt" : "man vortalix");
+    const std::string_view guide = run.platform.console.guide();
+    line.add(!guide.empty() ? guide : files.naming().drives ? "README.txt" : "man vortalix");
     line.add(")");
     return line.text();
   }

@@ -245,6 +245,10 @@ class ConsoleDevice {
   // window opened for a file dropped on the program): the end of the run
   // asks for a key, so that its last lines can be read.
   [[nodiscard]] virtual bool closes_with_the_tool() { return false; }
+  // Where the user reads about the tool, for the hints on standard error;
+  // empty for the usual place of a host with drives (README.txt beside the
+  // program) or without (the manual page).
+  [[nodiscard]] virtual std::string_view guide() { return {}; }
 };
 
 class ToneGenerator {
