@@ -30,9 +30,8 @@
   }
 
   function startTone() {
-    stopTone();
     const steps = toneSteps;
-    toneSteps = [];
+    stopTone();
     if (!audio || steps.length === 0) return;
     const oscillator = audio.createOscillator();
     const gain = audio.createGain();
