@@ -29,6 +29,7 @@ class FakeConsole final : public ConsoleDevice {
   bool may_ask_for_key() override { return terminal && input_terminal; }
   Fault wait_for_key() override;
   bool closes_with_the_tool() override { return own_window; }
+  std::string_view guide() override { return guide_words; }
 
   bool terminal = false;
   bool input_terminal = false;
@@ -38,6 +39,7 @@ class FakeConsole final : public ConsoleDevice {
   int keys_waited_for = 0;
   Fault key_wait_ends_with = Fault::none;  // stop_requested: a signal ends it
   bool own_window = false;                 // a console that closes with the tool
+  std::string guide_words;                 // empty: the host's usual place
 
  private:
   EventLog& log_;

@@ -208,6 +208,26 @@ TEST(Hint, FollowsTheFailureWhereTheUserPlainlyWentWrong) {
   }
 }
 
+TEST(Hint, NamesWhereTheHostKeepsItsGuide) {
+  struct GuideCase {
+    std::string guide;
+    std::string hint;
+  } const cases[] = {
+      {"", "(see man vortalix)"},
+      {"the notes on this page", "(see the notes on this page)"},
+  };
+  for (const GuideCase& c : cases) {
+    SCOPED_TRACE(c.guide);
+    FakeHost host;
+    host.console.guide_words = c.guide;
+    EXPECT_EQ(host.run("--help"), 53);
+    EXPECT_EQ(host.console.errors,
+              "vortalix: --help: file not found (error 53)\n"
+              "vortalix: the tool takes no options, only the name of one DSK image " +
+                  c.hint + "\n");
+  }
+}
+
 // The failure_dispatch.cc rule: the handler takes only a step's failure
 // (1 to 255), and only once it is installed; anything else gets the
 // fallback report.

@@ -69,6 +69,7 @@ class PageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.driver, cls.profile = chromium()
+        cls.driver.set_window_size(1000, 900)
 
     @classmethod
     def tearDownClass(cls):
@@ -147,6 +148,8 @@ class PageTest(unittest.TestCase):
     def screenshot(self, name):
         folder = os.environ.get("VORTALIX_WEB_SCREENSHOTS")
         if folder:
+            self.driver.execute_script(
+                "document.querySelector('article.run:last-of-type').scrollIntoView()")
             self.driver.save_screenshot(os.path.join(folder, name))
 
     # --- the cases ---------------------------------------------------------
@@ -250,6 +253,18 @@ class PageTest(unittest.TestCase):
         self.assertEqual(link, "Download SAMPLE.720")
         ActionChains(self.driver).send_keys(Keys.ENTER).perform()
         self.assertEqual(self.downloaded("SAMPLE.720"), SAMPLE_IMG.read_bytes())
+
+    def test_light_and_dark_follow_the_system_setting(self):
+        colours = {}
+        for scheme in ("light", "dark"):
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+            colours[scheme] = self.driver.execute_script(
+                "const style = getComputedStyle(document.body);"
+                "return [style.color, style.backgroundColor];")
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+        self.assertEqual(colours, {"light": ["rgb(27, 27, 27)", "rgb(250, 250, 247)"],
+                                   "dark": ["rgb(232, 232, 227)", "rgb(22, 24, 27)"]})
 
 
 if __name__ == "__main__":
