@@ -42,6 +42,12 @@ SAMPLE_SCREEN = [
     "",
     "Hecho =8-)",
 ] + [""] * 17
+# The progress row after each write of its redraws (after pieces 2 to 30):
+# the number with its blanks over the row as it was, then "%".
+PROGRESS_ROWS = [" 6", " 6 %", " 10", " 10 %"] + [
+    " %d %%" % percent for percent in
+    [13, 16, 20, 23, 27, 30, 33, 37, 40, 44, 47, 50, 54, 57, 61, 64, 67, 71, 74, 77, 81, 84, 88,
+     91, 94, 98]] + [" 100", " 100 %"]
 # The failure of a name the rules refuse: the banner, then the message.
 REFUSED_SCREEN = SAMPLE_SCREEN[:5] + ["Nombre de archivo incorrecto"] + [""] * 19
 
@@ -154,7 +160,20 @@ class PageTest(unittest.TestCase):
 
     # --- the cases ---------------------------------------------------------
     def test_sample_converts_to_the_raw_image_with_the_screen_of_the_native_tool(self):
+        # Each redraw shows as the run writes it: the progress row, as it
+        # changed, holds every percentage in turn.
+        self.driver.execute_script("""
+            window.progressRows = [];
+            new MutationObserver(() => {
+              const screen = document.querySelector('article.run .screen');
+              const row = screen ? screen.textContent.split('\\n')[5] : '';
+              if (row && row !== window.progressRows[window.progressRows.length - 1])
+                window.progressRows.push(row);
+            }).observe(document.getElementById('runs'),
+                       {subtree: true, childList: true, characterData: true});""")
         [run] = self.choose(SAMPLE_DSK)
+        self.assertEqual(self.driver.execute_script("return window.progressRows"),
+                         PROGRESS_ROWS)
         self.assertEqual(run["screen"], SAMPLE_SCREEN)
         self.assertEqual(run["status"], "0")
         self.assertEqual(run["errors"], "")
