@@ -10,6 +10,8 @@ sources: where the host does not change what a run does, the page's run
 ends as the native run does in a folder holding the same image.
 VORTALIX_WEB_SCREENSHOTS, when set, names a folder for a screenshot after a
 conversion and after a failure."""
+import base64
+import json
 import os
 import shutil
 import subprocess
@@ -244,7 +246,7 @@ class PageTest(unittest.TestCase):
         self.download(0, "SAMPLE.720")
         requests = []
         for entry in self.driver.get_log("performance"):
-            message = __import__("json").loads(entry["message"])["message"]
+            message = json.loads(entry["message"])["message"]
             if message["method"] in ("Network.requestWillBeSent", "Network.webSocketCreated"):
                 params = message["params"]
                 requests.append(params.get("request", params).get("url"))
@@ -272,6 +274,31 @@ class PageTest(unittest.TestCase):
         self.assertEqual(link, "Download SAMPLE.720")
         ActionChains(self.driver).send_keys(Keys.ENTER).perform()
         self.assertEqual(self.downloaded("SAMPLE.720"), SAMPLE_IMG.read_bytes())
+
+    def test_the_policy_refuses_any_connection_the_page_might_try(self):
+        refused = self.driver.execute_async_script("""
+            const done = arguments[0];
+            const violations = [];
+            document.addEventListener('securitypolicyviolation',
+                                      (event) => violations.push(event.effectiveDirective));
+            fetch('http://127.0.0.1:9/').then(() => done('fetched'), () =>
+                setTimeout(() => done(violations), 100));""")
+        self.assertEqual(refused, ["connect-src"])
+
+    def test_images_dropped_on_the_page_convert_as_chosen_ones_do(self):
+        self.driver.execute_script("""
+            const image = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+            const dropped = new DataTransfer();
+            dropped.items.add(new File([image], 'Dropped Disk.dsk'));
+            const zone = document.getElementById('drop-zone');
+            for (const type of ['dragover', 'drop'])
+              zone.dispatchEvent(new DragEvent(type, {dataTransfer: dropped, bubbles: true,
+                                                      cancelable: true}));""",
+            base64.b64encode(SAMPLE_DSK.read_bytes()).decode("ascii"))
+        [run] = self.finished_runs(1)
+        self.assertEqual((run["name"], run["status"], run["screen"]),
+                         ("Dropped Disk.dsk", "0", SAMPLE_SCREEN))
+        self.assertEqual(self.download(0, "Dropped Disk.720"), SAMPLE_IMG.read_bytes())
 
     def test_light_and_dark_follow_the_system_setting(self):
         colours = {}
