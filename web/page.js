@@ -167,7 +167,7 @@
     box.append(screenView, errors, status);
     runsSection.append(box);
 
-    const screen = new Screen();
+    const screen = new ConsoleScreen();
     screenView.textContent = screen.text();
     let image;
     try {

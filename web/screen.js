@@ -22,9 +22,9 @@ function cp437Character(byte) {
   return null;
 }
 
-class Screen {
+class ConsoleScreen {
   constructor() {
-    this.cells = Array.from({ length: SCREEN_ROWS }, () => Screen.blankRow());
+    this.cells = Array.from({ length: SCREEN_ROWS }, () => ConsoleScreen.blankRow());
     this.row = 0;
     this.column = 0;
   }
@@ -62,7 +62,7 @@ class Screen {
       return;
     }
     this.cells.splice(0, 1);
-    this.cells.splice(SCREEN_TEXT_ROWS - 1, 0, Screen.blankRow());
+    this.cells.splice(SCREEN_TEXT_ROWS - 1, 0, ConsoleScreen.blankRow());
   }
 
   // Each row without its trailing blanks, one line each.
@@ -71,4 +71,4 @@ class Screen {
   }
 }
 
-if (typeof module === 'object' && module.exports) module.exports = { Screen, cp437Character };
+if (typeof module === 'object' && module.exports) module.exports = { ConsoleScreen, cp437Character };

@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const test = require('node:test');
-const { Screen, cp437Character } = require('../screen.js');
+const { ConsoleScreen, cp437Character } = require('../screen.js');
 
 const MODULE = path.resolve(process.env.VORTALIX_WEB_MODULE || 'vortalix.js');
 const SOURCE_DIR = path.resolve(__dirname, '..', '..');
@@ -96,7 +96,7 @@ test('failures: the message, the line of standard error, the tone cut by the end
 });
 
 test('the screen: the redraw in place, the wrap after the last column, the scroll of the text area', () => {
-  const screen = new Screen();
+  const screen = new ConsoleScreen();
   screen.write(Buffer.from(CONVERSION, 'latin1'));
   assert.deepEqual(screen.text().split('\n').slice(0, 9), [
     '', 'Vortalix v1.3',
@@ -105,13 +105,13 @@ test('the screen: the redraw in place, the wrap after the last column, the scrol
     'Hecho =8-)', '']);
   assert.equal(screen.text().split('\n').length, 25);
 
-  const wrapped = new Screen();
+  const wrapped = new ConsoleScreen();
   wrapped.write(Buffer.from('x'.repeat(80) + '\ryz'));
   assert.deepEqual(wrapped.text().split('\n').slice(0, 2), ['yz' + 'x'.repeat(78), '']);
   wrapped.write(Buffer.from('\r' + 'w'.repeat(81)));
   assert.deepEqual(wrapped.text().split('\n').slice(0, 2), ['w'.repeat(80), 'w']);
 
-  const scrolled = new Screen();
+  const scrolled = new ConsoleScreen();
   for (let line = 1; line <= 30; line += 1) scrolled.write(Buffer.from(line + '\r\n'));
   const rows = scrolled.text().split('\n');
   assert.deepEqual([rows[0], rows[22], rows[23], rows[24]], ['8', '30', '', '']);
