@@ -41,7 +41,7 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 std::uint64_t inode_of_handle(FakeFileSystem& files, Handle handle) {
-  return files.identity(handle).value_or(FileIdentity{}).inode;
+  return files.inode_of(handle);
 }
 
 // Sees every file operation of the run on its way to the fake host: which
@@ -112,7 +112,8 @@ class Watcher final : public FileSystem {
   bool is_character_device(Handle handle) override { return files_.is_character_device(handle); }
   Fault set_raw_mode(Handle handle) override { return files_.set_raw_mode(handle); }
   bool is_keyboard(Handle handle) override { return files_.is_keyboard(handle); }
-  std::optional<FileIdentity> identity(Handle handle) override { return files_.identity(handle); }
+  IdentityRead identity(Handle handle) override { return files_.identity(handle); }
+  Outcome lock_exclusively(Handle handle) override { return files_.lock_exclusively(handle); }
   Outcome flush(Handle handle) override { return files_.flush(handle); }
   std::optional<std::uint64_t> regular_file_size(Handle handle) override {
     return files_.regular_file_size(handle);
@@ -129,9 +130,9 @@ class Watcher final : public FileSystem {
 };
 
 constexpr Operation OPERATIONS[] = {
-    Operation::open,         Operation::create,      Operation::seek,
-    Operation::read,         Operation::write,       Operation::close,
-    Operation::set_raw_mode, Operation::serial_port, Operation::flush,
+    Operation::open,  Operation::create,   Operation::seek,         Operation::read,
+    Operation::write, Operation::close,    Operation::set_raw_mode, Operation::serial_port,
+    Operation::flush, Operation::identity, Operation::lock,
 };
 constexpr std::size_t REFUSED_SIZES[] = {512, 25000, 24999, 12281};
 
