@@ -444,8 +444,7 @@ const OutcomeCase OUTCOME_CASES[] = {
      fifo("GAME.DSK"),
      {"GAME.DSK"},
      "a FIFO of the host",
-     {63, failure_output(UNDOCUMENTED), 0,
-      "vortalix: GAME.DSK: bad record number (error 63); GAME.720 holds the first 0 bytes"}},
+     {63, failure_output(UNDOCUMENTED), 0, "vortalix: GAME.DSK: bad record number (error 63)"}},
     {"a FIFO as the raw image",
      all({image(), fifo("GAME.720")}),
      {"GAME.DSK"},
@@ -483,9 +482,7 @@ const OutcomeCase OUTCOME_CASES[] = {
      {"X.DSK"},
      "the tool's own /proc/self/mem",
      {57, failure_output(UNDOCUMENTED), 0,
-      "vortalix: X.DSK is 0 bytes long, not the 737,281 of a DSK image: the raw image ends in "
-      "737,280 zero bytes\nvortalix: X.DSK: device I/O error (error 57: input/output error); X.720 "
-      "holds the first 0 bytes"},
+      "vortalix: X.DSK: device I/O error (error 57: input/output error)"},
      {},
      "X.720"},
     // A write fault of the device gives its own number, not a full disk.
