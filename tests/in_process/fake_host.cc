@@ -317,7 +317,6 @@ IdentityRead FakeFileSystem::identity(Handle handle) {
   log_.push_back("identity " + path);
   if (auto fault = injected(Operation::identity, path)) return {fault->fault, {}, fault->condition};
   if (identity_fails) return {Fault::device_condition, {}, HostCondition::io_error};
-  if (identities_all_alike) return {Fault::none, {1, 1}};
   return {Fault::none, {1, files_.at(path).inode}};
 }
 

@@ -144,9 +144,6 @@ class FakeFileSystem final : public FileSystem {
   std::string working_directory = "/work";
   std::vector<std::string> serial_ports;  // "/dev/ttyS0" present, say
   bool identity_fails = false;            // no handle's identity can be told
-  // A file system that does not tell files apart: every handle's identity
-  // is the same (a FUSE volume without stable inode numbers).
-  bool identities_all_alike = false;
   // Files that another run holds locked, by path.
   std::set<std::string> locked_elsewhere;
   // Whether the file at the path is locked by one of this run's handles.
