@@ -289,8 +289,7 @@ int main(int argc, char* argv[]) {
     ++argv;
   }
   if (argc < 3 || realpath(argv[1], backing) == NULL) {
-    fprintf(stderr, "usage: %s [--no-stable-inodes] BACKING MOUNTPOINT [FUSE options]\n",
-            argv[0]);
+    fprintf(stderr, "usage: %s [--no-stable-inodes] BACKING MOUNTPOINT [FUSE options]\n", argv[0]);
     return 2;
   }
   argv[1] = argv[0];
