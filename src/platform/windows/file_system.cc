@@ -17,6 +17,10 @@ namespace {
 constexpr DWORD SHARING = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 constexpr std::uint64_t SERIAL_PORT_DEVICE = ~std::uint64_t{0};
+// A device or a pipe whose file information cannot be read: no file of a
+// disk, so none that a write through another handle could destroy. Each
+// handle is its own.
+constexpr std::uint64_t HANDLE_OF_ITS_OWN = ~std::uint64_t{1};
 
 Outcome last_outcome() { return outcome_of_win32_error(::GetLastError()); }
 
@@ -376,6 +380,9 @@ IdentityRead WindowsFileSystem::identity(Handle handle) {
   BY_HANDLE_FILE_INFORMATION info;
   if (::GetFileInformationByHandle(native(handle), &info) == 0) {
     const Outcome failed = last_outcome();
+    if (const DWORD type = ::GetFileType(native(handle));
+        type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE)
+      return {Fault::none, {HANDLE_OF_ITS_OWN, static_cast<std::uint64_t>(handle)}};
     return {failed.fault, {}, failed.condition};
   }
   return {
