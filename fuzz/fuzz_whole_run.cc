@@ -74,13 +74,19 @@ class Watcher final : public FileSystem {
                                              std::string_view name) override {
     return files_.entry_identity(directory, name);
   }
+  // The existence check and the DSK image are opened before the raw image;
+  // an open for reading after it is the output open's look at the raw image
+  // itself (its first record against the DSK image's).
   Opened open(const HostPath& path, Access access) override {
     Opened opened = files_.open(path, access);
-    if (opened.fault == Fault::none && access != Access::write)
+    if (opened.fault == Fault::none && access != Access::write && !raw_image_opened_)
       read_from.insert(inode_of_handle(files_, opened.handle));
     return opened;
   }
-  Opened open_output(const HostPath& path) override { return files_.open_output(path); }
+  Opened open_output(const HostPath& path) override {
+    raw_image_opened_ = true;
+    return files_.open_output(path);
+  }
   // The host's create is exclusive: a file that is there by now is left as
   // it is and opened next.
   Outcome create(const HostPath& path) override {
@@ -127,6 +133,7 @@ class Watcher final : public FileSystem {
 
  private:
   FakeFileSystem& files_;
+  bool raw_image_opened_ = false;
 };
 
 constexpr Operation OPERATIONS[] = {
