@@ -134,8 +134,12 @@ Compared has_dsk_image_bytes(Run& run, const OpenFile& image, const HostPath& pa
   if (files.seek(image.handle, 0) != Fault::none)
     return {false, {error::bad_record_number}, Subject::input};
   const std::span record(image.buffer.get(), length);
-  if (const Transferred got = files.read(image.handle, record); got.fault != Fault::none)
+  const Transferred got = files.read(image.handle, record);
+  if (got.fault != Fault::none)
     return {false, {transfer_failure_number(got.fault), got.condition}, Subject::input};
+  // Shorter than it was a moment ago: another program at work on it, and no
+  // first record to compare.
+  if (got.count != length) return {};
   const Opened reading = files.open(path, Access::read);
   if (reading.fault != Fault::none) return {};
   Compared compared = compare_with_record(files, reading.handle, record);
