@@ -41,7 +41,7 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 std::uint64_t inode_of_handle(FakeFileSystem& files, Handle handle) {
-  return files.identity(handle).value_or(FileIdentity{}).inode;
+  return files.inode_of(handle);
 }
 
 // Sees every file operation of the run on its way to the fake host: which
@@ -74,13 +74,19 @@ class Watcher final : public FileSystem {
                                              std::string_view name) override {
     return files_.entry_identity(directory, name);
   }
+  // The existence check and the DSK image are opened before the raw image;
+  // an open for reading after it is the output open's look at the raw image
+  // itself (its first record against the DSK image's).
   Opened open(const HostPath& path, Access access) override {
     Opened opened = files_.open(path, access);
-    if (opened.fault == Fault::none && access != Access::write)
+    if (opened.fault == Fault::none && access != Access::write && !raw_image_opened_)
       read_from.insert(inode_of_handle(files_, opened.handle));
     return opened;
   }
-  Opened open_output(const HostPath& path) override { return files_.open_output(path); }
+  Opened open_output(const HostPath& path) override {
+    raw_image_opened_ = true;
+    return files_.open_output(path);
+  }
   // The host's create is exclusive: a file that is there by now is left as
   // it is and opened next.
   Outcome create(const HostPath& path) override {
@@ -112,7 +118,8 @@ class Watcher final : public FileSystem {
   bool is_character_device(Handle handle) override { return files_.is_character_device(handle); }
   Fault set_raw_mode(Handle handle) override { return files_.set_raw_mode(handle); }
   bool is_keyboard(Handle handle) override { return files_.is_keyboard(handle); }
-  std::optional<FileIdentity> identity(Handle handle) override { return files_.identity(handle); }
+  IdentityRead identity(Handle handle) override { return files_.identity(handle); }
+  Outcome lock_exclusively(Handle handle) override { return files_.lock_exclusively(handle); }
   Outcome flush(Handle handle) override { return files_.flush(handle); }
   std::optional<std::uint64_t> regular_file_size(Handle handle) override {
     return files_.regular_file_size(handle);
@@ -126,12 +133,13 @@ class Watcher final : public FileSystem {
 
  private:
   FakeFileSystem& files_;
+  bool raw_image_opened_ = false;
 };
 
 constexpr Operation OPERATIONS[] = {
-    Operation::open,         Operation::create,      Operation::seek,
-    Operation::read,         Operation::write,       Operation::close,
-    Operation::set_raw_mode, Operation::serial_port, Operation::flush,
+    Operation::open,  Operation::create,   Operation::seek,         Operation::read,
+    Operation::write, Operation::close,    Operation::set_raw_mode, Operation::serial_port,
+    Operation::flush, Operation::identity, Operation::lock,
 };
 constexpr std::size_t REFUSED_SIZES[] = {512, 25000, 24999, 12281};
 

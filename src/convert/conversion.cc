@@ -7,6 +7,7 @@
 #include "convert/file_open.h"
 #include "convert/output_block.h"
 #include "convert/progress.h"
+#include "convert/raw_image_open.h"
 #include "convert/record_read.h"
 #include "failure/failure_dispatch.h"
 #include "run/run.h"
@@ -53,7 +54,7 @@ void convert_image(Run& run, std::string_view input_name, const OutputName& outp
   // standard error says what the raw image made of it holds.
   if (const OpenFile* image = run.files.find(FileRole::dsk_image); image && image->handle >= 0)
     run.summary.dsk_image_size = run.platform.files.regular_file_size(image->handle);
-  open_output_file(run, output_name);
+  open_raw_image(run, output_name);
 
   read_record(run, 1);
   append_copy(run, layout.header_length, layout.first_piece_length);

@@ -12,9 +12,11 @@ StepFailure close_file(Run& run, FileRole role) {
   if (file == nullptr) return {};
   work_on(run, role == FileRole::raw_image ? Subject::raw_image : Subject::input);
   StepFailure failed;
-  // A raw image whose open did not get as far as its block was never
-  // written to and keeps what it held.
-  if (role == FileRole::raw_image && file->buffer) failed = write_out_block(run, *file);
+  // Only bytes are written out, with the cut where it has not come yet: a
+  // raw image that was given none (its open did not get as far as its
+  // block, or the run ended before the first piece) keeps what it held.
+  if (role == FileRole::raw_image && file->buffer && file->block_fill > 0)
+    failed = write_out_block(run, *file);
   // A full disk has closed the raw image already.
   std::optional<OpenFile> closing = run.files.take(role);
   if (!closing || closing->handle < 0) return failed;

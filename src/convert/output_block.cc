@@ -55,12 +55,15 @@ Outcome write_block_bytes(Run& run, OpenFile& raw_image) {
     held += sent.count;
     return {sent.fault, sent.condition};
   }
+  // Cut only now, with the first block ready: a failure before it, or of
+  // the cut itself, leaves an existing raw image as it was, and the line on
+  // standard error says nothing of what it holds.
   if (!raw_image.cut) {
+    if (Transferred cut = files.write(raw_image.handle, {}); cut.fault != Fault::none)
+      return {cut.fault, cut.condition};
     raw_image.cut = true;
     summary.raw_image_changed = true;
     held = 0;
-    if (Transferred cut = files.write(raw_image.handle, {}); cut.fault != Fault::none)
-      return {cut.fault, cut.condition};
   }
   if (block.empty()) return Fault::none;
   Transferred sent = files.write(raw_image.handle, block);

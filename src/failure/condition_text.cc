@@ -82,6 +82,8 @@ std::string_view host_condition_text(HostCondition condition) {
     case HostCondition::cannot_make: return "the directory takes no more entries";
     case HostCondition::invalid_drive: return "no such drive";
     case HostCondition::not_connected: return "the device is not connected";
+    case HostCondition::locked_by_another_program:
+      return "another program holds a lock on the file";
   }
   return {};
 }

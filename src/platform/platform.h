@@ -91,6 +91,8 @@ enum class HostCondition : std::uint8_t {
   cannot_make,
   invalid_drive,
   not_connected,
+  // Another program (another run of the tool, say) holds a lock on the file.
+  locked_by_another_program,
 };
 
 struct Outcome {
@@ -113,6 +115,13 @@ struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// A handle's identity, or why it could not be read.
+struct IdentityRead {
+  Fault fault = Fault::none;
+  FileIdentity identity;
+  HostCondition condition = HostCondition::none;
 };
 
 // What the name rules need to know of the host's names.
@@ -214,8 +223,17 @@ class FileSystem {
   // A terminal that a person types on: the keyboard, not a serial line.
   [[nodiscard]] virtual bool is_keyboard(Handle handle) = 0;
   [[nodiscard]] virtual Fault set_raw_mode(Handle handle) = 0;
-  // None when the lookup fails: such a handle is the same as no other.
-  [[nodiscard]] virtual std::optional<FileIdentity> identity(Handle handle) = 0;
+  // The file the handle is open on; a fault when it cannot be told, which
+  // the caller must not take for another file.
+  [[nodiscard]] virtual IdentityRead identity(Handle handle) = 0;
+  // An exclusive lock, taken without waiting, on a byte range far beyond
+  // any file's end, so that it blocks no program's reads or writes of the
+  // file; it lasts until the handle is closed, and no other handle, in
+  // this process or another, gets it meanwhile. Anything but a regular
+  // file is not locked, and a file system that offers no locks counts as
+  // locked: none. A lock held by another handle: sharing_violation, with
+  // locked_by_another_program.
+  [[nodiscard]] virtual Outcome lock_exclusively(Handle handle) = 0;
   [[nodiscard]] virtual Outcome close(Handle handle) = 0;
   // Serial port 1 or 2; no_such_unit when the machine has none.
   [[nodiscard]] virtual Opened open_serial_port(int number) = 0;

@@ -25,7 +25,6 @@ struct OpenFile {
   std::string normalised_name;  // empty for a device word
   // The entry it was opened by: each component as spelt on the disk.
   HostPath entry;
-  std::optional<FileIdentity> identity;
   // Read without positioning; written a byte at a time, never cut.
   bool character_device = false;
   // The record buffer of the DSK image, or the output block of the raw image.

@@ -13,6 +13,18 @@ namespace vortalix {
 // image's.
 enum class Subject : std::uint8_t { input, raw_image };
 
+// Why the output open refused the raw image; the line on standard error
+// words each.
+enum class RawImageRefusal : std::uint8_t {
+  none,
+  same_name,         // its normalised name is the DSK image's own
+  same_entry,        // the DSK image's entry, in another case
+  alias_of_another,  // reached only as another entry's alias (75)
+  same_file,         // the DSK image by identity: a hard or symbolic link
+  same_bytes,        // the DSK image's size and first record: the image itself or a copy
+  locked,            // another run holds it (70)
+};
+
 struct RunSummary {
   // The tail as typed: leading blanks skipped, ended before a CR or NUL.
   std::string typed_tail;
@@ -30,6 +42,7 @@ struct RunSummary {
   // made.
   std::string raw_file_name;
   bool raw_image_opened = false;
+  RawImageRefusal raw_image_refusal = RawImageRefusal::none;
   // The bytes written to the raw image since its cut.
   std::uint64_t raw_image_bytes = 0;
   // What the step that failed first was working on.

@@ -8,7 +8,12 @@
 // MONKEY~1.DSK here. The listing shows the long names only, as vfat's does,
 // and a short name has the inode number of its entry.
 //
-//   fat_like_fs BACKING MOUNTPOINT [FUSE options]
+// With --no-stable-inodes first, the volume does not pass the backing
+// files' inode numbers through (libfuse's own default): it numbers each
+// name it is asked for itself, so two hard links of one file show two
+// inode numbers, as on some network and FUSE file systems.
+//
+//   fat_like_fs [--no-stable-inodes] BACKING MOUNTPOINT [FUSE options]
 #define FUSE_USE_VERSION 31
 #define _GNU_SOURCE
 
@@ -25,6 +30,7 @@
 #include <unistd.h>
 
 static char backing[PATH_MAX];
+static int stable_inodes = 1;
 
 static int is_short_name_character(unsigned char c) {
   return c > 0x20 && c < 0x7f && strchr("\"*+,./:;<=>?[\\]|", c) == NULL;
@@ -144,7 +150,7 @@ static int real_path(const char* path, char out[PATH_MAX]) {
 
 static void* fat_init(struct fuse_conn_info* connection, struct fuse_config* config) {
   (void)connection;
-  config->use_ino = 1;
+  config->use_ino = stable_inodes;
   // Every lookup comes here: a file added can renumber the short names.
   config->entry_timeout = 0;
   config->negative_timeout = 0;
@@ -276,8 +282,14 @@ static const struct fuse_operations operations = {
 };
 
 int main(int argc, char* argv[]) {
+  if (argc > 1 && strcmp(argv[1], "--no-stable-inodes") == 0) {
+    stable_inodes = 0;
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+  }
   if (argc < 3 || realpath(argv[1], backing) == NULL) {
-    fprintf(stderr, "usage: %s BACKING MOUNTPOINT [FUSE options]\n", argv[0]);
+    fprintf(stderr, "usage: %s [--no-stable-inodes] BACKING MOUNTPOINT [FUSE options]\n", argv[0]);
     return 2;
   }
   argv[1] = argv[0];

@@ -23,7 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using vortalix::testing::BAD_NAME;
 using vortalix::testing::CONVERSION_BYTES;
+using vortalix::testing::failure_output;
 
 const std::string IMAGE_1990 = "Monkey Island (1990).dsk";
 const std::string IMAGE_1991 = "Monkey Island 2 (1991).dsk";
@@ -40,6 +42,9 @@ std::string disk_1991() {
 // files, path() shows them as the volume does.
 class FatLikeVolume : public ::testing::Test {
  protected:
+  FatLikeVolume() = default;
+  explicit FatLikeVolume(bool stable_inodes) : stable_inodes_(stable_inodes) {}
+
   void SetUp() override {
 #ifndef VORTALIX_FAT_LIKE_FS
 #ifdef VORTALIX_NO_FAT_LIKE_FS
@@ -55,7 +60,9 @@ class FatLikeVolume : public ::testing::Test {
       SKIP_FOR_A_MISSING_TOOL("/dev/fuse cannot be opened here: no FUSE mounts");
     fs::create_directory(backing());
     fs::create_directory(path());
-    const ToolResult mount = run_command({VORTALIX_FAT_LIKE_FS, backing(), path()}, {});
+    std::vector<std::string> mount_command = {VORTALIX_FAT_LIKE_FS, backing(), path()};
+    if (!stable_inodes_) mount_command.insert(mount_command.begin() + 1, "--no-stable-inodes");
+    const ToolResult mount = run_command(mount_command, {});
     if (mount.exit_status != 0)
       SKIP_FOR_A_MISSING_TOOL("the FAT-like volume could not be mounted: " + mount.errors);
     mounted_ = true;
@@ -77,7 +84,15 @@ class FatLikeVolume : public ::testing::Test {
 
  private:
   TempDir dir_;
+  bool stable_inodes_ = true;
   bool mounted_ = false;
+};
+
+// The same volume without stable inode numbers: two names of one file show
+// two identities.
+class VolumeWithoutStableInodes : public FatLikeVolume {
+ protected:
+  VolumeWithoutStableInodes() : FatLikeVolume(false) {}
 };
 
 // The volume's own short names reach the files they stand for, with their
@@ -170,6 +185,28 @@ TEST_F(FatLikeVolume, AnImageAddedThatSortsEarlierLeavesEveryRawImageItsOwnDisk)
                                                         "Monkey Island 2 (1991).720", IMAGE_1991}));
   EXPECT_TRUE(same_bytes(read_file(on_volume("Monkey Island 2 (1991).720")), disk_of(disk_1991())));
   EXPECT_TRUE(same_bytes(read_file(on_volume("Monkey Island (1990).720")), disk_of(disk_1990())));
+}
+
+// A hard link to the DSK image as its raw image, on a volume that does not
+// tell the two names apart by identity (the volume has no link operation:
+// the link is made in its backing folder). The bytes tell: refused, and the
+// image stays whole.
+TEST_F(VolumeWithoutStableInodes, AHardLinkToTheImageAsTheRawImageIsRefused) {
+  write_file(backing() + "/game.dsk", disk_1990());
+  ASSERT_EQ(::link((backing() + "/game.dsk").c_str(), (backing() + "/game.720").c_str()), 0);
+  struct stat image {};
+  struct stat raw_image {};
+  ASSERT_EQ(::stat(on_volume("game.dsk").c_str(), &image), 0);
+  ASSERT_EQ(::stat(on_volume("game.720").c_str(), &raw_image), 0);
+  ASSERT_NE(image.st_ino, raw_image.st_ino) << "the volume passes the inode numbers through";
+
+  const ToolResult result = run_tool_in(path(), {"game.dsk"});
+
+  EXPECT_EQ(result.exit_status, 55);
+  EXPECT_EQ(result.output, failure_output(BAD_NAME));
+  EXPECT_EQ(result.errors, error_line_here("vortalix: game.720: file already open (error 55)"));
+  EXPECT_TRUE(same_bytes(read_file(backing() + "/game.dsk"), disk_1990()));
+  EXPECT_EQ(names_in(backing()), (std::vector<std::string>{"game.720", "game.dsk"}));
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "e2e/output_bytes.h"
 #include "e2e/tool_host.h"
 #include "e2e/tool_runner.h"
+#include "e2e/traced_runs.h"
 #include "support/case_names.h"
 #include "support/expected_output.h"
 
@@ -444,8 +445,13 @@ const OutcomeCase OUTCOME_CASES[] = {
      fifo("GAME.DSK"),
      {"GAME.DSK"},
      "a FIFO of the host",
-     {63, failure_output(UNDOCUMENTED), 0,
-      "vortalix: GAME.DSK: bad record number (error 63); GAME.720 holds the first 0 bytes"}},
+     {63, failure_output(UNDOCUMENTED), 0, "vortalix: GAME.DSK: bad record number (error 63)"}},
+    // Nothing read, nothing cut: an older raw image keeps its bytes.
+    {"a FIFO as the DSK image, an older raw image there",
+     all({fifo("GAME.DSK"), older_raw_image()}),
+     {"GAME.DSK"},
+     "a FIFO of the host",
+     {63, failure_output(UNDOCUMENTED), {}, "vortalix: GAME.DSK: bad record number (error 63)"}},
     {"a FIFO as the raw image",
      all({image(), fifo("GAME.720")}),
      {"GAME.DSK"},
@@ -483,9 +489,17 @@ const OutcomeCase OUTCOME_CASES[] = {
      {"X.DSK"},
      "the tool's own /proc/self/mem",
      {57, failure_output(UNDOCUMENTED), 0,
-      "vortalix: X.DSK is 0 bytes long, not the 737,281 of a DSK image: the raw image ends in "
-      "737,280 zero bytes\nvortalix: X.DSK: device I/O error (error 57: input/output error); X.720 "
-      "holds the first 0 bytes"},
+      "vortalix: X.DSK: device I/O error (error 57: input/output error)"},
+     {},
+     "X.720"},
+    {"a DSK image whose read fails, an older raw image there",
+     all({link("X.DSK", "/proc/self/mem"), file("X.720", "an older raw image")}),
+     {"X.DSK"},
+     "the tool's own /proc/self/mem",
+     {57,
+      failure_output(UNDOCUMENTED),
+      {},
+      "vortalix: X.DSK: device I/O error (error 57: input/output error)"},
      {},
      "X.720"},
     // A write fault of the device gives its own number, not a full disk.
@@ -758,8 +772,6 @@ std::vector<TracedCall> calls_of(const std::string& trace) {
   return calls;
 }
 
-bool strace_installed() { return run_command({"strace", "-V"}, {}).exit_status == 0; }
-
 // The tool with these arguments under strace, which writes the calls named
 // (strace's -e trace=) of every thread of the tool to trace.
 std::vector<std::string> traced_tool(const std::string& trace, const std::string& calls,
@@ -769,13 +781,6 @@ std::vector<std::string> traced_tool(const std::string& trace, const std::string
   command.insert(command.end(), tool.begin(), tool.end());
   command.insert(command.end(), arguments.begin(), arguments.end());
   return command;
-}
-
-// In the child: LeakSanitizer cannot work under ptrace; a sanitizer build
-// checks leaks in every other run.
-void without_leak_checks() {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
 }
 
 // The result of a traced call, as strace writes it after "= ".

@@ -135,9 +135,7 @@ TEST(ErrorLine, ComesAfterEveryOtherTextButTheKeyPrompt) {
   host.console.input_terminal = true;
   EXPECT_EQ(host.run("GAME.DSK"), 75);
   // The line tells the failure that ended the run, not the later one.
-  const std::string line =
-      "stderr vortalix: GAME.DSK: path/file access error (error 75); GAME.720 holds the first 0 "
-      "bytes";
+  const std::string line = "stderr vortalix: GAME.DSK: path/file access error (error 75)";
   const auto at = std::find(host.log.begin(), host.log.end(), line);
   ASSERT_NE(at, host.log.end());
   const auto position = [&](std::string_view event) {

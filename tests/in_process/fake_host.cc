@@ -312,9 +312,30 @@ bool FakeFileSystem::is_keyboard(Handle handle) {
   return files_.at(handles_.at(handle).path).keyboard;
 }
 
-std::optional<FileIdentity> FakeFileSystem::identity(Handle handle) {
-  if (identity_fails) return std::nullopt;
-  return FileIdentity{1, files_.at(handles_.at(handle).path).inode};
+IdentityRead FakeFileSystem::identity(Handle handle) {
+  const std::string& path = handles_.at(handle).path;
+  log_.push_back("identity " + path);
+  if (auto fault = injected(Operation::identity, path)) return {fault->fault, {}, fault->condition};
+  if (identity_fails) return {Fault::device_condition, {}, HostCondition::io_error};
+  return {Fault::none, {1, files_.at(path).inode}};
+}
+
+Outcome FakeFileSystem::lock_exclusively(Handle handle) {
+  OpenHandle& open = handles_.at(handle);
+  log_.push_back("lock " + open.path);
+  if (auto fault = injected(Operation::lock, open.path)) return *fault;
+  if (files_.at(open.path).character_device) return Fault::none;
+  if (locked_elsewhere.count(open.path) != 0 || locked(open.path))
+    return {Fault::sharing_violation, HostCondition::locked_by_another_program};
+  open.locked = true;
+  return Fault::none;
+}
+
+bool FakeFileSystem::locked(const std::string& path) const {
+  const std::string file = canonical(path);
+  return std::any_of(handles_.begin(), handles_.end(), [&file](const auto& open) {
+    return open.second.locked && open.second.path == file;
+  });
 }
 
 Outcome FakeFileSystem::close(Handle handle) {

@@ -84,7 +84,19 @@ class FakeMemory final : public Memory {
   std::vector<std::size_t> allocated;
 };
 
-enum class Operation { open, create, seek, read, write, close, set_raw_mode, serial_port, flush };
+enum class Operation {
+  open,
+  create,
+  seek,
+  read,
+  write,
+  close,
+  set_raw_mode,
+  serial_port,
+  flush,
+  identity,
+  lock,
+};
 
 struct FakeFile {
   std::vector<std::byte> data;
@@ -134,10 +146,17 @@ class FakeFileSystem final : public FileSystem {
   std::string working_directory = "/work";
   std::vector<std::string> serial_ports;  // "/dev/ttyS0" present, say
   bool identity_fails = false;            // no handle's identity can be told
+  // Files that another run holds locked, by path.
+  std::set<std::string> locked_elsewhere;
+  // Whether the file at the path is locked by one of this run's handles.
+  bool locked(const std::string& path) const;
   // The working directory's spelling is one string too many for the heap:
   // reading it runs the tool's strings out of memory.
   bool strings_run_out = false;
   int open_handles() const { return static_cast<int>(handles_.size()); }
+  // The inode of the file a handle is open on, for a test's own bookkeeping:
+  // no fault, no log, no count.
+  std::uint64_t inode_of(Handle handle) const { return files_.at(handles_.at(handle).path).inode; }
   int calls(Operation operation) const;
 
   NamingRules naming() override { return {false, '/'}; }
@@ -159,7 +178,8 @@ class FakeFileSystem final : public FileSystem {
   bool is_character_device(Handle handle) override;
   Fault set_raw_mode(Handle handle) override;
   bool is_keyboard(Handle handle) override;
-  std::optional<FileIdentity> identity(Handle handle) override;
+  IdentityRead identity(Handle handle) override;
+  Outcome lock_exclusively(Handle handle) override;
   Outcome close(Handle handle) override;
   Opened open_serial_port(int number) override;
 
@@ -168,6 +188,7 @@ class FakeFileSystem final : public FileSystem {
     std::string path;
     Access access;
     std::uint64_t position = 0;
+    bool locked = false;
   };
   std::optional<Outcome> injected(Operation operation, const std::string& path);
   // The entry a full path names: that path, or on a file system that

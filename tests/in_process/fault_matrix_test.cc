@@ -72,6 +72,12 @@ std::function<void(FakeHost&)> at(Operation operation, int nth, Fault fault) {
   return [=](FakeHost& host) { host.files.fail(operation, nth, fault); };
 }
 
+// The same, with the host's condition behind the fault.
+std::function<void(FakeHost&)> with_condition(Operation operation, int nth, Fault fault,
+                                              HostCondition condition) {
+  return [=](FakeHost& host) { host.files.fail(operation, nth, fault, condition); };
+}
+
 std::function<void(FakeHost&)> existing_raw_image(std::function<void(FakeHost&)> then) {
   return [then](FakeHost& host) {
     host.files.add_file(RAW, std::vector<std::byte>(900000, std::byte{0x42}));
@@ -89,10 +95,9 @@ std::map<std::string, std::string>& error_lines() {
       {"record_buffer_refused", "vortalix: GAME.DSK: out of memory (error 7)"},
       {"output_block_refused", "vortalix: GAME.720: out of memory (error 7)"},
       {"output_block_refused_existing_raw_image", "vortalix: GAME.720: out of memory (error 7)"},
-      {"first_piece_copy_refused",
-       "vortalix: GAME.DSK: out of string space (error 14); GAME.720 holds the first 0 bytes"},
+      {"first_piece_copy_refused", "vortalix: GAME.DSK: out of string space (error 14)"},
       {"first_piece_copy_refused_existing_raw_image",
-       "vortalix: GAME.DSK: out of string space (error 14); GAME.720 holds the first 0 bytes"},
+       "vortalix: GAME.DSK: out of string space (error 14)"},
       {"last_piece_copy_refused",
        "vortalix: GAME.DSK: out of string space (error 14); GAME.720 holds the first 724,999 "
        "bytes"},
@@ -119,8 +124,7 @@ std::map<std::string, std::string>& error_lines() {
        "vortalix: GAME.720: disk full (error 61); it holds the first 737,279 bytes"},
       {"disk_full_reported_by_the_write",
        "vortalix: GAME.720: disk full (error 61); it holds the first 4,096 bytes"},
-      {"record_1_seek_refused",
-       "vortalix: GAME.DSK: bad record number (error 63); GAME.720 holds the first 0 bytes"},
+      {"record_1_seek_refused", "vortalix: GAME.DSK: bad record number (error 63)"},
       {"record_5_seek_refused",
        "vortalix: GAME.DSK: bad record number (error 63); GAME.720 holds the first 99,999 bytes"},
       {"two_dots_in_the_file_name",
@@ -153,8 +157,7 @@ std::map<std::string, std::string>& error_lines() {
       {"second_serial_port_missing", "vortalix: COM2:: device unavailable (error 68)"},
       {"no_working_directory", "vortalix: GAME.DSK: device unavailable (error 68)"},
       {"reopen_after_create_sharing_violation", "vortalix: GAME.720: permission denied (error 70)"},
-      {"record_1_read_refused",
-       "vortalix: GAME.DSK: path/file access error (error 75); GAME.720 holds the first 0 bytes"},
+      {"record_1_read_refused", "vortalix: GAME.DSK: path/file access error (error 75)"},
       {"block_9_write_refused",
        "vortalix: GAME.720: path/file access error (error 75); it holds the first 4,096 bytes"},
       {"last_block_write_refused",
@@ -175,6 +178,28 @@ std::map<std::string, std::string>& error_lines() {
       {"missing_directory", "vortalix: NODIR\\GAME.DSK: path not found (error 76)"},
       {"record_open_path_not_found", "vortalix: GAME.DSK: path not found (error 76)"},
       {"output_open_path_not_found", "vortalix: GAME.720: path not found (error 76)"},
+      {"raw_image_locked_by_another_run",
+       "vortalix: GAME.720: permission denied (error 70: another program holds a lock on the "
+       "file)"},
+      {"raw_image_identity_unreadable",
+       "vortalix: GAME.720: device I/O error (error 57: input/output error)"},
+      {"raw_image_identity_unreadable_existing_raw_image",
+       "vortalix: GAME.720: device I/O error (error 57: input/output error)"},
+      {"dsk_image_identity_unreadable_at_the_output_open",
+       "vortalix: GAME.720: device I/O error (error 57: input/output error)"},
+      {"raw_image_a_copy_of_the_dsk_image", "vortalix: GAME.720: file already open (error 55)"},
+      {"raw_image_of_the_same_size_and_another_first_record", ""},
+      {"raw_image_a_copy_that_cannot_be_opened_for_reading", ""},
+      {"bytes_check_dsk_image_read_fails",
+       "vortalix: GAME.DSK: device I/O error (error 57: input/output error)"},
+      {"bytes_check_raw_image_read_fails",
+       "vortalix: GAME.720: device I/O error (error 57: input/output error)"},
+      {"cut_refused", "vortalix: GAME.720: path/file access error (error 75)"},
+      {"cut_refused_existing_raw_image", "vortalix: GAME.720: path/file access error (error 75)"},
+      {"cut_write_fault_existing_raw_image",
+       "vortalix: GAME.720: device fault (error 25: input/output error)"},
+      {"record_1_read_fails_existing_raw_image",
+       "vortalix: GAME.DSK: device I/O error (error 57: input/output error)"},
       {"fall_back_to_reading", ""},
       {"fall_back_from_a_read_only_medium", ""},
       {"fall_backs_all_sharing_violations", "vortalix: GAME.DSK: permission denied (error 70)"},
@@ -244,7 +269,7 @@ std::vector<Row> make_rows() {
        "GAME.DSK", 14, NO_MEMORY, RawImage::empty},
       {"first_piece_copy_refused_existing_raw_image",
        existing_raw_image([](FakeHost& h) { h.memory.refuse_size = 24999; }), "GAME.DSK", 14,
-       NO_MEMORY, RawImage::empty},
+       NO_MEMORY, RawImage::untouched},
       {"last_piece_copy_refused", [](FakeHost& h) { h.memory.refuse_size = 12281; },
        "GAME.DSK", 14, NO_MEMORY, RawImage::prefix, appended_through(29), SHOWN_THROUGH_PIECE_29_THEN_LINE_END},
 
@@ -394,6 +419,65 @@ std::vector<Row> make_rows() {
        "GAME.DSK", 76, UNDOCUMENTED, RawImage::absent},
       {"output_open_path_not_found", at(Operation::open, 3, Fault::path_not_found),
        "GAME.DSK", 76, UNDOCUMENTED, RawImage::absent},
+
+      // The raw image's refusals after its open: another run's lock, an
+      // identity that cannot be read, the DSK image's bytes. Nothing is cut.
+      {"raw_image_locked_by_another_run",
+       existing_raw_image([](FakeHost& h) { h.files.locked_elsewhere.insert(RAW); }), "GAME.DSK",
+       70, UNDOCUMENTED, RawImage::untouched},
+      {"raw_image_identity_unreadable", with_condition(Operation::identity, 1, Fault::device_condition, HostCondition::io_error),
+       "GAME.DSK", 57, UNDOCUMENTED, RawImage::empty},
+      {"raw_image_identity_unreadable_existing_raw_image",
+       existing_raw_image(with_condition(Operation::identity, 1, Fault::device_condition, HostCondition::io_error)),
+       "GAME.DSK", 57, UNDOCUMENTED, RawImage::untouched},
+      {"dsk_image_identity_unreadable_at_the_output_open",
+       existing_raw_image(with_condition(Operation::identity, 2, Fault::device_condition, HostCondition::io_error)),
+       "GAME.DSK", 57, UNDOCUMENTED, RawImage::untouched},
+      {"raw_image_a_copy_of_the_dsk_image",
+       [](FakeHost& h) { h.files.add_file(RAW, patterned_dsk_image()); }, "GAME.DSK", 55,
+       BAD_NAME, RawImage::untouched},
+      // The control: one byte of the first record differs.
+      {"raw_image_of_the_same_size_and_another_first_record",
+       [](FakeHost& h) {
+         h.files.add_file(RAW, patterned_dsk_image());
+         h.files.file(RAW).data[24999] ^= std::byte{1};
+       },
+       "GAME.DSK", 0, "", RawImage::whole},
+      // Open 4 is the raw image's own open for reading: a file that cannot
+      // be read is not the DSK image, which was read.
+      {"raw_image_a_copy_that_cannot_be_opened_for_reading",
+       [](FakeHost& h) {
+         h.files.add_file(RAW, patterned_dsk_image());
+         h.files.fail(Operation::open, 4, Fault::access_denied);
+       },
+       "GAME.DSK", 0, "", RawImage::whole},
+      {"bytes_check_dsk_image_read_fails",
+       [](FakeHost& h) {
+         h.files.add_file(RAW, patterned_dsk_image());
+         h.files.fail(Operation::read, 1, Fault::device_condition, HostCondition::io_error);
+       },
+       "GAME.DSK", 57, UNDOCUMENTED, RawImage::untouched},
+      {"bytes_check_raw_image_read_fails",
+       [](FakeHost& h) {
+         h.files.add_file(RAW, patterned_dsk_image());
+         h.files.fail(Operation::read, 2, Fault::device_condition, HostCondition::io_error);
+       },
+       "GAME.DSK", 57, UNDOCUMENTED, RawImage::untouched},
+
+      // The cut (write 1) comes with the first block; when it fails, an
+      // existing raw image keeps its bytes, and so it does when the first
+      // record cannot be read.
+      {"cut_refused", at(Operation::write, 1, Fault::access_denied), "GAME.DSK", 75,
+       UNDOCUMENTED, RawImage::empty},
+      {"cut_refused_existing_raw_image",
+       existing_raw_image(at(Operation::write, 1, Fault::access_denied)), "GAME.DSK", 75,
+       UNDOCUMENTED, RawImage::untouched},
+      {"cut_write_fault_existing_raw_image",
+       existing_raw_image(with_condition(Operation::write, 1, Fault::write_fault, HostCondition::io_error)),
+       "GAME.DSK", 25, UNDOCUMENTED, RawImage::untouched},
+      {"record_1_read_fails_existing_raw_image",
+       existing_raw_image(with_condition(Operation::read, 1, Fault::device_condition, HostCondition::io_error)),
+       "GAME.DSK", 57, UNDOCUMENTED, RawImage::untouched},
 
       // The DSK image's open falls back from read-and-write to write to read.
       {"fall_back_to_reading",

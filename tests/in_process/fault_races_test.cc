@@ -212,6 +212,20 @@ std::vector<RaceCase> race_cases() {
        empty,
        CHECKED_THEN_OPENED,
        {RAW}},
+      // Another run created it meanwhile and holds it: the file is its.
+      {"another run takes the raw image between its creation and its open",
+       [](FakeHost& h) {
+         h.files.fault_for = [&h](Operation op, const std::string& path) {
+           if (op == Operation::create && path == RAW) h.files.locked_elsewhere.insert(RAW);
+           return Fault::none;
+         };
+       },
+       70,
+       UNDOCUMENTED_LINE,
+       image(),
+       empty,
+       CHECKED_THEN_OPENED,
+       {RAW}},
   };
 }
 

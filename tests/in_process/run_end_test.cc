@@ -53,13 +53,19 @@ TEST(RunEnd, TheToolsOwnStringsRunningOutGive14) {
   EXPECT_EQ(std::get_new_handler(), nullptr);
 }
 
-TEST(RunEnd, TwoHandlesWhoseIdentityCannotBeToldAreNotTheSameFile) {
+// A handle whose identity cannot be told could be the DSK image: the check
+// fails, with the host's words, and nothing is written.
+TEST(RunEnd, AnIdentityThatCannotBeToldFailsTheOutputOpen) {
   FakeHost host;
   const auto image = patterned_dsk_image();
   host.files.add_file("/work/GAME.DSK", image);
   host.files.identity_fails = true;
-  EXPECT_EQ(host.run("GAME.DSK"), 0);
-  EXPECT_EQ(host.files.file("/work/GAME.720").data, disk_of(image));
+  EXPECT_EQ(host.run("GAME.DSK"), 57);
+  EXPECT_EQ(host.console.errors,
+            "vortalix: GAME.720: device I/O error (error 57: input/output error)\n");
+  EXPECT_EQ(host.files.file("/work/GAME.DSK").data, image);
+  EXPECT_TRUE(host.files.file("/work/GAME.720").data.empty());
+  EXPECT_EQ(host.files.open_handles(), 0);
 }
 
 TEST(RunEnd, AKeyboardNamedAsTheImageIsRefusedAtTheRecordOpen) {

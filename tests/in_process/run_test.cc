@@ -135,7 +135,9 @@ TEST(Run, ADirectoryIsReadOnlyForANameNotSpeltAsOnTheDisk) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     FakeHost host;
-    for (const std::string& path : c.files) host.files.add_file(path, patterned_dsk_image());
+    // A raw image of other bytes than the DSK image's: a copy would be refused.
+    for (const std::string& path : c.files)
+      host.files.add_file(path, path.ends_with(".DSK") ? patterned_dsk_image() : bytes_of("old"));
     EXPECT_EQ(host.run(c.typed), 0);
     const std::map<std::string, int> expected =
         c.reads_of_work == 0 ? std::map<std::string, int>{}

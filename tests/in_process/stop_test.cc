@@ -64,9 +64,9 @@ TEST(Stop, AtEachMomentOfTheRun) {
       // Created by then: the file is left as the create made it, empty and
       // never written.
       {"the raw image's create", {Operation::create, RAW, 1}, false, 0u, false, 1},
-      // The raw image is open: as for any later stop, its block (empty
-      // still) is written out, which cuts it.
-      {"the first record read", {Operation::read, DSK, 1}, true, 0u, false, 0},
+      // The raw image is open, but nothing has been read for it yet: it is
+      // cut only when its first block goes out, so it keeps what it held.
+      {"the first record read", {Operation::read, DSK, 1}, true, OLD_RAW_IMAGE.size(), true, 0},
       {"the fifth record read", {Operation::read, DSK, 5}, true, 24999u + 3 * 25000u, false, 0},
   };
   for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -122,6 +123,57 @@ TEST_F(PosixFiles, ANameRelativeToTheWorkingDirectoryOpensFromIt) {
   EXPECT_EQ(files_.close(up.handle), Fault::none);
   // The working directory itself is a directory's name.
   EXPECT_EQ(here_itself.fault, Fault::access_denied);
+}
+
+// The raw image's lock holds against every other handle, this process's
+// own included, until its own handle is closed: opening and closing the file
+// again (as the bytes check does) does not drop it. A device is not locked.
+TEST_F(PosixFiles, TheLockHoldsAgainstEveryOtherHandleUntilItsOwnCloses) {
+  put("GAME.720", "an older raw image");
+  const Opened holder = files_.open_output(here({"GAME.720"}));
+  ASSERT_EQ(holder.fault, Fault::none);
+  ASSERT_EQ(files_.lock_exclusively(holder.handle), Fault::none);
+
+  const Opened reader = files_.open(here({"GAME.720"}), Access::read);
+  ASSERT_EQ(reader.fault, Fault::none);
+  EXPECT_EQ(files_.close(reader.handle), Fault::none);
+  const Opened other = files_.open_output(here({"GAME.720"}));
+  ASSERT_EQ(other.fault, Fault::none);
+  const Outcome refused = files_.lock_exclusively(other.handle);
+  EXPECT_EQ(refused.fault, Fault::sharing_violation);
+  EXPECT_EQ(refused.condition, HostCondition::locked_by_another_program);
+  // The lock lies beyond the data: the other handle still writes.
+  EXPECT_EQ(files_.write(other.handle, std::as_bytes(std::span("x", 1))).count, 1u);
+
+  EXPECT_EQ(files_.close(holder.handle), Fault::none);
+  EXPECT_EQ(files_.lock_exclusively(other.handle), Fault::none);
+  EXPECT_EQ(files_.close(other.handle), Fault::none);
+
+  const Opened device = files_.open(HostPath{"/dev", {"null"}, {}}, Access::write);
+  ASSERT_EQ(device.fault, Fault::none);
+  EXPECT_EQ(files_.lock_exclusively(device.handle), Fault::none);
+  EXPECT_EQ(files_.close(device.handle), Fault::none);
+}
+
+// An identity is that of the file, whatever the name; a handle closed has
+// none, and says why.
+TEST_F(PosixFiles, AnIdentityIsTheFilesOrAFailure) {
+  put("GAME.DSK", "an image");
+  ASSERT_EQ(::link((directory_ + "/GAME.DSK").c_str(), (directory_ + "/LINK.DSK").c_str()), 0);
+  put("OTHER.DSK", "an image");
+  const Opened image = files_.open(here({"GAME.DSK"}), Access::read);
+  const Opened link = files_.open(here({"LINK.DSK"}), Access::read);
+  const Opened other = files_.open(here({"OTHER.DSK"}), Access::read);
+  ASSERT_EQ(image.fault, Fault::none);
+  ASSERT_EQ(link.fault, Fault::none);
+  ASSERT_EQ(other.fault, Fault::none);
+  EXPECT_EQ(files_.identity(image.handle).fault, Fault::none);
+  EXPECT_EQ(files_.identity(image.handle).identity, files_.identity(link.handle).identity);
+  EXPECT_NE(files_.identity(image.handle).identity, files_.identity(other.handle).identity);
+  for (const Opened& opened : {image, link, other})
+    EXPECT_EQ(files_.close(opened.handle), Fault::none);
+  const IdentityRead closed = files_.identity(image.handle);
+  EXPECT_NE(closed.fault, Fault::none);
 }
 
 }  // namespace

@@ -180,10 +180,53 @@ TEST_F(WindowsFiles, IdentityIsTheSameFileHoweverOpened) {
   ASSERT_EQ(a.fault, Fault::none);
   ASSERT_EQ(a_again.fault, Fault::none);
   ASSERT_EQ(b.fault, Fault::none);
-  ASSERT_TRUE(files_.identity(a.handle).has_value());
-  EXPECT_EQ(files_.identity(a.handle), files_.identity(a_again.handle));
-  EXPECT_NE(files_.identity(a.handle), files_.identity(b.handle));
+  ASSERT_EQ(files_.identity(a.handle).fault, Fault::none);
+  EXPECT_EQ(files_.identity(a.handle).identity, files_.identity(a_again.handle).identity);
+  EXPECT_NE(files_.identity(a.handle).identity, files_.identity(b.handle).identity);
   for (Handle h : {a.handle, a_again.handle, b.handle}) EXPECT_EQ(files_.close(h), Fault::none);
+}
+
+// A handle whose file information cannot be read (here, one closed) has
+// no identity, and says why: it is never taken for another file.
+TEST_F(WindowsFiles, AnIdentityThatCannotBeReadIsAFault) {
+  put("A.DSK", "a");
+  const Opened a = files_.open(path({"A.DSK"}), Access::read);
+  ASSERT_EQ(a.fault, Fault::none);
+  ASSERT_EQ(files_.close(a.handle), Fault::none);
+  EXPECT_NE(files_.identity(a.handle).fault, Fault::none);
+}
+
+// The raw image's lock, on a byte far beyond the end: another handle, in
+// this process too, cannot take it while it is held, and still reads and
+// writes the data; the holder's close lets it go. A device is not locked.
+TEST_F(WindowsFiles, TheLockHoldsAgainstEveryOtherHandleUntilItsOwnCloses) {
+  put("GAME.720", "an older raw image");
+  const Opened holder = files_.open_output(path({"GAME.720"}));
+  ASSERT_EQ(holder.fault, Fault::none);
+  ASSERT_EQ(files_.lock_exclusively(holder.handle), Fault::none);
+
+  const Opened reader = files_.open(path({"GAME.720"}), Access::read);
+  ASSERT_EQ(reader.fault, Fault::none);
+  std::byte first[2];
+  EXPECT_EQ(files_.read(reader.handle, first).count, 2u);
+  EXPECT_EQ(files_.close(reader.handle), Fault::none);
+  const Opened other = files_.open_output(path({"GAME.720"}));
+  ASSERT_EQ(other.fault, Fault::none);
+  const Outcome refused = files_.lock_exclusively(other.handle);
+  EXPECT_EQ(refused.fault, Fault::sharing_violation);
+  EXPECT_EQ(refused.condition, HostCondition::locked_by_another_program);
+  const std::byte x[] = {std::byte{'X'}};
+  EXPECT_EQ(files_.write(other.handle, x).count, 1u);
+
+  EXPECT_EQ(files_.close(holder.handle), Fault::none);
+  EXPECT_EQ(files_.lock_exclusively(other.handle), Fault::none);
+  EXPECT_EQ(files_.close(other.handle), Fault::none);
+  EXPECT_EQ(content("GAME.720"), "Xn older raw image");
+
+  const Opened nul = files_.open(path({"NUL"}), Access::write);
+  ASSERT_EQ(nul.fault, Fault::none);
+  EXPECT_EQ(files_.lock_exclusively(nul.handle), Fault::none);
+  EXPECT_EQ(files_.close(nul.handle), Fault::none);
 }
 
 TEST_F(WindowsFiles, NulIsACharacterDeviceAndNoKeyboard) {

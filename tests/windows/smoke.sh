@@ -153,6 +153,50 @@ run "$d" LINK.DSK
 unchanged "$d/LINK.DSK" "$sample"
 record hard_link_output LINK.DSK 55 "LINK.720 is a hard link of it"
 
+# A copy of the image as the raw image: its size and first record are the
+# image's, so it is taken for the image itself.
+d=$(row_dir copy_as_output); cp "$sample" "$d/GAME.DSK"; cp "$sample" "$d/GAME.720"; problems=
+run "$d" GAME.DSK
+unchanged "$d/GAME.DSK" "$sample"
+unchanged "$d/GAME.720" "$sample"
+record copy_as_output GAME.DSK 55 "GAME.720 is a copy of it"
+
+# An older raw image keeps its bytes until the first piece: here the first
+# read fails (the image is the process's own memory file).
+d=$(row_dir first_read_fails); ln -s /proc/self/mem "$d/GAME.DSK"
+printf 'an older raw image' > "$d/GAME.720"; problems=
+run "$d" GAME.DSK
+[ "$status" = 0 ] && problems="$problems converted"
+[ "$(cat "$d/GAME.720")" = "an older raw image" ] || problems="$problems GAME.720 changed"
+status=$([ "$status" = 0 ] && echo 0 || echo failed)
+record first_read_fails GAME.DSK failed "GAME.720 kept"
+
+# One run per raw image: another program holds the lock on the byte far
+# beyond the end that a run takes (a POSIX lock, which Wine's LockFileEx
+# meets), and the run gives 70, leaving the file alone.
+d=$(row_dir locked_output); cp "$sample" "$d/GAME.DSK"; printf 'another run' > "$d/GAME.720"
+problems=
+if command -v python3 > /dev/null; then
+  python3 -c '
+import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDWR)
+fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 1 << 62, 0)
+print("locked", flush=True)
+time.sleep(float(sys.argv[2]))
+' "$d/GAME.720" "$run_limit" > "$d/.holder" &
+  holder=$!
+  for _ in $(seq 100); do grep -q locked "$d/.holder" && break; sleep 0.1; done
+  run "$d" GAME.DSK
+  kill "$holder" 2> /dev/null
+  wait "$holder" 2> /dev/null
+  [ "$(cat "$d/GAME.720")" = "another run" ] || problems="$problems GAME.720 changed"
+  grep -qF 'vortalix: GAME.720: permission denied (error 70: another program holds a lock on the file)' \
+    "$d/.err" || problems="$problems no line of the lock"
+  record locked_output GAME.DSK 70 "held by another program"
+else
+  skip locked_output GAME.DSK "python3 missing (it holds the lock)"
+fi
+
 # Wine shows a file without write permission as read-only; run as root it
 # would still let it be written, which the tool's own check refuses.
 d=$(row_dir read_only_output); cp "$sample" "$d/GAME.DSK"; printf 'old' > "$d/GAME.720"

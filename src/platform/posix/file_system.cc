@@ -182,6 +182,10 @@ Opened finish_open(int fd, Access access) {
 
 constexpr int OPEN_FLAGS = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
+// The byte that a run locks in its raw image: far beyond the end of any
+// file, so that the lock blocks no one's reads or writes of its data.
+constexpr off_t FAR_BEYOND_ANY_END = off_t{1} << 62;
+
 }  // namespace
 
 NamingRules PosixFileSystem::naming() { return {false, '/', NAME_MAX}; }
@@ -383,10 +387,42 @@ Fault PosixFileSystem::set_raw_mode(Handle handle) {
   return Fault::none;
 }
 
-std::optional<FileIdentity> PosixFileSystem::identity(Handle handle) {
+IdentityRead PosixFileSystem::identity(Handle handle) {
   struct stat st;
-  if (::fstat(handle, &st) != 0) return std::nullopt;
-  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  if (::fstat(handle, &st) != 0) {
+    const int error = errno;
+    return {fault_of_open_errno(error), {}, condition_of_errno(error)};
+  }
+  return {Fault::none,
+          {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}};
+}
+
+Outcome PosixFileSystem::lock_exclusively(Handle handle) {
+  struct stat st;
+  if (::fstat(handle, &st) != 0) {
+    const int error = errno;
+    return {fault_of_open_errno(error), condition_of_errno(error)};
+  }
+  if (!S_ISREG(st.st_mode)) return Fault::none;
+  // An open file description's lock, not a process's: the process opens and
+  // closes the file again while it holds the lock, and a close of any
+  // descriptor drops a process's locks on the file.
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = FAR_BEYOND_ANY_END;
+  lock.l_len = 1;
+  while (::fcntl(handle, F_OFD_SETLK, &lock) != 0) {
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error == EAGAIN || error == EACCES)
+      return {Fault::sharing_violation, HostCondition::locked_by_another_program};
+    // A file system, or a kernel, that offers no such locks: unlocked.
+    if (error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL)
+      return Fault::none;
+    return {fault_of_open_errno(error), condition_of_errno(error)};
+  }
+  return Fault::none;
 }
 
 Outcome PosixFileSystem::close(Handle handle) {

@@ -17,6 +17,10 @@ namespace {
 constexpr DWORD SHARING = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 constexpr std::uint64_t SERIAL_PORT_DEVICE = ~std::uint64_t{0};
+// A device or a pipe whose file information cannot be read: no file of a
+// disk, so none that a write through another handle could destroy. Each
+// handle is its own.
+constexpr std::uint64_t HANDLE_OF_ITS_OWN = ~std::uint64_t{1};
 
 Outcome last_outcome() { return outcome_of_win32_error(::GetLastError()); }
 
@@ -367,15 +371,45 @@ Fault WindowsFileSystem::set_raw_mode(Handle handle) {
   return Fault::none;
 }
 
-std::optional<FileIdentity> WindowsFileSystem::identity(Handle handle) {
+IdentityRead WindowsFileSystem::identity(Handle handle) {
   // A port has no file information; the same port is the same file. Volume
   // serial numbers have 32 bits, so this device number is no volume's.
   if (const auto found = open_.find(handle); found != open_.end() && found->second.serial_port != 0)
-    return FileIdentity{SERIAL_PORT_DEVICE, static_cast<std::uint64_t>(found->second.serial_port)};
+    return {Fault::none,
+            {SERIAL_PORT_DEVICE, static_cast<std::uint64_t>(found->second.serial_port)}};
   BY_HANDLE_FILE_INFORMATION info;
-  if (::GetFileInformationByHandle(native(handle), &info) == 0) return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber,
-                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  if (::GetFileInformationByHandle(native(handle), &info) == 0) {
+    const Outcome failed = last_outcome();
+    if (const DWORD type = ::GetFileType(native(handle));
+        type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE)
+      return {Fault::none, {HANDLE_OF_ITS_OWN, static_cast<std::uint64_t>(handle)}};
+    return {failed.fault, {}, failed.condition};
+  }
+  return {
+      Fault::none,
+      {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow}};
+}
+
+Outcome WindowsFileSystem::lock_exclusively(Handle handle) {
+  HANDLE file = native(handle);
+  BY_HANDLE_FILE_INFORMATION info;
+  // A device, a pipe or a directory is not locked.
+  if (::GetFileType(file) != FILE_TYPE_DISK || ::GetFileInformationByHandle(file, &info) == 0 ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return Fault::none;
+  // One byte far beyond the end of any file: the lock blocks no one's reads
+  // or writes of the data.
+  OVERLAPPED at{};
+  at.Offset = 0;
+  at.OffsetHigh = 0x40000000;
+  if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0)
+    return Fault::none;
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
+    return {Fault::sharing_violation, HostCondition::locked_by_another_program};
+  // A file system that offers no locks: unlocked.
+  if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED) return Fault::none;
+  return outcome_of_win32_error(error);
 }
 
 Outcome WindowsFileSystem::close(Handle handle) {

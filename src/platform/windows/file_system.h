@@ -54,7 +54,8 @@ class WindowsFileSystem final : public FileSystem {
   bool is_character_device(Handle handle) override;
   bool is_keyboard(Handle handle) override;
   Fault set_raw_mode(Handle handle) override;
-  std::optional<FileIdentity> identity(Handle handle) override;
+  IdentityRead identity(Handle handle) override;
+  Outcome lock_exclusively(Handle handle) override;
   Outcome close(Handle handle) override;
   Opened open_serial_port(int number) override;
 
