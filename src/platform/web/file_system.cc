@@ -184,10 +184,10 @@ std::optional<std::uint64_t> WebFileSystem::regular_file_size(Handle handle) {
   return size_of(entries_[file->entry]);
 }
 
-std::optional<FileIdentity> WebFileSystem::identity(Handle handle) {
+IdentityRead WebFileSystem::identity(Handle handle) {
   const OpenFile* file = open_file(handle);
-  if (file == nullptr) return std::nullopt;
-  return FileIdentity{DEVICE, file->entry + 1};
+  if (file == nullptr) return {Fault::other, {}};
+  return {Fault::none, FileIdentity{DEVICE, file->entry + 1}};
 }
 
 Outcome WebFileSystem::close(Handle handle) {

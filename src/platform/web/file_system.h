@@ -44,7 +44,9 @@ class WebFileSystem final : public FileSystem {
   bool is_character_device(Handle) override { return false; }
   bool is_keyboard(Handle) override { return false; }
   Fault set_raw_mode(Handle) override { return Fault::none; }
-  std::optional<FileIdentity> identity(Handle handle) override;
+  IdentityRead identity(Handle handle) override;
+  // The folder is the run's own: no other run can hold the raw image.
+  Outcome lock_exclusively(Handle) override { return Fault::none; }
   Outcome close(Handle handle) override;
   Opened open_serial_port(int) override { return {Fault::no_such_unit, -1}; }
 
