@@ -483,9 +483,8 @@ const OutcomeCase OUTCOME_CASES[] = {
      {"X.DSK"},
      "the tool's own /proc/self/mem",
      {57, failure_output(UNDOCUMENTED), 0,
-      "vortalix: X.DSK is 0 bytes long, not the 737,281 of a DSK image: the raw image ends in "
-      "737,280 zero bytes\nvortalix: X.DSK: device I/O error (error 57: input/output error); X.720 "
-      "holds the first 0 bytes"},
+      "vortalix: X.DSK: device I/O error (error 57: input/output error); X.720 holds the first 0 "
+      "bytes"},
      {},
      "X.720"},
     // A write fault of the device gives its own number, not a full disk.
