@@ -134,18 +134,27 @@ for /f "usebackq eol=| tokens=1,2,* delims=|" %%A in ("%list%") do (
 )
 del "%list%" "%list%.*" 2>nul
 if defined private call :remove_private
+rem The summary holds parentheses where an image converted with a warning:
+rem it is set and shown on lines of their own, never in a block or on an
+rem if's line, where cmd (Wine's at least) takes them for a block's.
 set "summary=%converted% converted"
-if %warned% gtr 0 set "summary=%summary% (%warned% with a warning)"
+if %warned% equ 0 goto counts
+set "summary=%summary% (%warned% with a warning)"
+:counts
 set "summary=%summary%, %failed% failed, %left% not converted"
 if %missing% gtr 0 set "summary=%summary%, %missing% not found"
-rem Outside parentheses: the summary holds some.
 set /a bad=failed+left+missing
 set /a unclean=bad+warned
-if %unclean% equ 0 echo %summary%
-if %unclean% equ 0 goto end
+if %unclean% equ 0 goto all_converted
 set "status=1"
-if %bad% equ 0 echo %summary%: exit status 1, %warned% converted with a warning
-if %bad% gtr 0 echo %summary%: exit status 1, not every image was converted
+if %bad% equ 0 goto with_a_warning
+echo %summary%: exit status 1, not every image was converted
+goto end
+:with_a_warning
+echo %summary%: exit status 1, %warned% converted with a warning
+goto end
+:all_converted
+echo %summary%
 goto end
 
 rem The private folder holds files only. (Wine's rd /s keeps a handle of
