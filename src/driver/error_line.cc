@@ -145,6 +145,10 @@ void add_what_the_raw_image_holds(LineText& line, const RunSummary& summary, boo
   }
 }
 
+bool is_of_another_size(const RunSummary& summary) {
+  return summary.dsk_image_size && *summary.dsk_image_size != DSK_IMAGE_BYTES;
+}
+
 bool names_nothing(ErrorNumber number) {
   return number == error::file_not_found || number == error::path_not_found ||
          number == error::bad_file_name;
@@ -186,10 +190,6 @@ std::size_t file_part_start(std::string_view name, bool drives) {
   const std::size_t separator = name.find_last_of("/\\");
   if (separator != std::string_view::npos) return separator + 1;
   return drives && name.size() >= 2 && name[1] == ':' ? 2 : 0;
-}
-
-bool is_of_another_size(const RunSummary& summary) {
-  return summary.dsk_image_size && *summary.dsk_image_size != DSK_IMAGE_BYTES;
 }
 
 bool completed_with_a_warning(const RunSummary& summary) {

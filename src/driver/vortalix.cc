@@ -45,8 +45,8 @@ void strings_out_of_memory() { raise_failure(*run_of_strings, error::out_of_stri
   end_process(session, exit_status_for(run.failure, run.summary, session.stop_signal()));
 }
 
-// Where in the tail they read the name rules dropped characters, as the
-// DSK image's open took it (it was accepted, or the run would have ended).
+// Where the name rules dropped characters of the tail they read, shaping it
+// as the DSK image's opens did (which took it: else the run had ended).
 std::vector<std::size_t> dropped_by_rules(Run& run, std::string_view tail_read) {
   FileSystem& files = run.platform.files;
   const NameHost host{files.naming(), files.current_drive(),
