@@ -132,6 +132,20 @@ TEST(SizeLine, NeverStandsBesideAFailuresLine) {
             "vortalix: GAME.720: disk full (error 61); it holds the first 10,000 bytes\n");
 }
 
+// A stop while the completion lines go out ends the run as a stop: its
+// line alone, and its status.
+TEST(SizeLine, NeverStandsBesideAStopsLine) {
+  FakeHost host;
+  host.files.add_file(DSK, patterned_dsk_image(100000));
+  host.files.fault_for = [&host](Operation operation, const std::string& path) {
+    if (operation == Operation::close && path == RAW) host.session.stop = stop_signals::terminate;
+    return Fault::none;
+  };
+  EXPECT_EQ(host.run_arguments({"GAME.DSK", "extra"}), 128 + stop_signals::terminate);
+  EXPECT_EQ(host.console.errors,
+            "vortalix: GAME.720: stopped by SIGTERM; it holds the first 737,280 bytes\n");
+}
+
 const std::string NOT_READ =
     " not read: the tool takes one name, the DSK image, and a DOS name ends three characters "
     "after its dot";
