@@ -86,6 +86,15 @@ void check_accepted(std::string_view typed, std::string_view cwd, const NameOutc
   for (std::size_t i = 0; i < path.components.size(); ++i)
     check_component(path.components[i], i + 1 == path.components.size());
 
+  // What the shaping dropped: bytes of the typed name, in order, each once,
+  // never a separator or a "." (which would be a second one).
+  for (std::size_t i = 0; i < outcome.dropped.size(); ++i) {
+    const std::size_t at = outcome.dropped[i];
+    FUZZ_CHECK(at < typed.size());
+    FUZZ_CHECK(i == 0 || outcome.dropped[i - 1] < at);
+    FUZZ_CHECK(typed[at] != '/' && typed[at] != '\\' && typed[at] != '.');
+  }
+
   // Typed again from where it starts, the result names the same file, from
   // there.
   const NameOutcome again = normalise_without_drives(joined(path), path.start);
@@ -94,6 +103,7 @@ void check_accepted(std::string_view typed, std::string_view cwd, const NameOutc
   FUZZ_CHECK(again.normalised.path.start == path.start);
   FUZZ_CHECK(again.normalised.path.components == path.components);
   FUZZ_CHECK(again.normalised.path.levels_up == std::optional<std::size_t>(0));
+  FUZZ_CHECK(again.dropped.empty());
 
   // An absolute name starts at the root; a relative one at the working
   // directory, so many levels up from it as its start is shorter.
@@ -115,6 +125,7 @@ void check(std::string_view typed, std::string_view cwd) {
              outcome.error == error::device_unavailable);
   if (outcome.error != error::none) {
     FUZZ_CHECK(outcome.normalised == NormalisedName{});
+    FUZZ_CHECK(outcome.dropped.empty());
   } else {
     check_accepted(typed, cwd, outcome);
   }
@@ -126,6 +137,7 @@ void check(std::string_view typed, std::string_view cwd) {
   const NameOutcome upper_cased = normalise_without_drives(upper(typed), cwd);
   FUZZ_CHECK(upper_cased.error == outcome.error);
   FUZZ_CHECK(upper_cased.normalised.name == outcome.normalised.name);
+  FUZZ_CHECK(upper_cased.dropped == outcome.dropped);
 }
 
 // The input split at "/" as a directory's entries (each once): every entry

@@ -11,7 +11,9 @@ rem Two images that would write the same raw image, case not counting, are
 rem both held back, and so is a name that begins with a blank (the tool
 rem skips those blanks). The report says for each one: converted (and into
 rem which raw image), failed with the tool's reason and number (from its
-rem line on standard error), or not converted and why.
+rem line on standard error), or not converted and why. An image that the
+rem tool converted with a warning (its exit status 1: an image of the wrong
+rem size) says so, and the tool's lines follow, indented.
 rem
 rem -o FOLDER (--output-directory FOLDER), before the names, writes every raw
 rem image into FOLDER: each image is copied into a private folder inside
@@ -27,14 +29,14 @@ rem the script in a console of its own (a drop on it in Explorer, a double
 rem click, "start"): then %cmdcmdline% is cmd.exe /c ""THIS-SCRIPT" ...".
 rem Under cmd /c convert-all.cmd or a call from a script it does not wait.
 rem
-rem Exit status: 0 when every image given converted, 1 when one did not (it
-rem failed, was held back, or a name given does not exist), 2 for a wrong
-rem call or no vortalix.exe.
+rem Exit status: 0 when every image given converted without a warning, 1
+rem when one did not (it failed, was held back, a name given does not exist,
+rem or it converted with a warning), 2 for a wrong call or no vortalix.exe.
 setlocal EnableExtensions DisableDelayedExpansion
 set "tool=%~dp0vortalix.exe"
 if defined VORTALIX set "tool=%VORTALIX%"
 set "status=0"
-set /a converted=0, failed=0, left=0, missing=0
+set /a converted=0, warned=0, failed=0, left=0, missing=0
 set "out="
 set "private="
 if not exist "%tool%" (
@@ -132,15 +134,27 @@ for /f "usebackq eol=| tokens=1,2,* delims=|" %%A in ("%list%") do (
 )
 del "%list%" "%list%.*" 2>nul
 if defined private call :remove_private
-set "summary=%converted% converted, %failed% failed, %left% not converted"
+rem The summary holds parentheses where an image converted with a warning:
+rem it is set and shown on lines of their own, never in a block or on an
+rem if's line, where cmd (Wine's at least) takes them for a block's.
+set "summary=%converted% converted"
+if %warned% equ 0 goto counts
+set "summary=%summary% (%warned% with a warning)"
+:counts
+set "summary=%summary%, %failed% failed, %left% not converted"
 if %missing% gtr 0 set "summary=%summary%, %missing% not found"
 set /a bad=failed+left+missing
-if %bad% equ 0 (
-  echo %summary%
-) else (
-  echo %summary%: exit status 1, not every image was converted
-  set "status=1"
-)
+set /a unclean=bad+warned
+if %unclean% equ 0 goto all_converted
+set "status=1"
+if %bad% equ 0 goto with_a_warning
+echo %summary%: exit status 1, not every image was converted
+goto end
+:with_a_warning
+echo %summary%: exit status 1, %warned% converted with a warning
+goto end
+:all_converted
+echo %summary%
 goto end
 
 rem The private folder holds files only. (Wine's rd /s keeps a handle of
@@ -255,12 +269,17 @@ if exist "%private%\%raw%" (
 )
 
 :converted
-if not "%code%"=="0" goto failure
+rem The tool's 1 is a conversion with a warning.
+if defined problem goto failure
+if not "%code%"=="0" if not "%code%"=="1" goto failure
+set "warning="
+if "%code%"=="1" set "warning=: converted, with a warning"
+if "%code%"=="1" set /a warned+=1
 setlocal EnableDelayedExpansion
 if defined replaced (
-  echo !image! -^> !target!!raw!, replacing the raw image of an earlier run
+  echo !image! -^> !target!!raw!, replacing the raw image of an earlier run!warning!
 ) else (
-  echo !image! -^> !target!!raw!
+  echo !image! -^> !target!!raw!!warning!
 )
 endlocal
 for /f "usebackq delims=" %%L in ("%errors%") do (

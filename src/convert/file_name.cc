@@ -24,13 +24,16 @@ struct Component {
   bool in_extension = false;
   bool leading_dot = false;  // may only grow into "." or ".."
   bool wildcard = false;
+  // Where in the typed name the characters are that the shaping dropped.
+  std::vector<std::size_t> dropped;
 };
 
 // Adds one typed character; false when the rules refuse it. Every typed
 // character is checked, also one that falls in the silently dropped tail
 // after a full extension: "GAME.DSK+" and "GAME.DSK*" are refused like
-// "GAME+.DSK", and a "." there is still a second ".".
-bool take(Component& part, char c) {
+// "GAME+.DSK", and a "." there is still a second ".". at: where the
+// character stands in the typed name.
+bool take(Component& part, char c, std::size_t at) {
   if (is_refused_in_names(c)) return false;
   if (part.leading_dot) {
     if (c != '.' || part.text.size() == 2) return false;
@@ -59,6 +62,8 @@ bool take(Component& part, char c) {
   } else if (part.extension_length < 3) {
     part.text += c;
     ++part.extension_length;
+  } else {
+    part.dropped.push_back(at);
   }
   return true;
 }
@@ -143,9 +148,9 @@ NameStart start_of_name(std::string_view& typed, const NameHost& host) {
 // The typed components, each shaped to 8.3, with "." and ".." resolved (a
 // ".." beyond the typed ones climbs from the start); false when the rules
 // refuse one. Empty components (doubled, leading or trailing separators)
-// count as none.
-bool resolve_components(std::string_view typed, NameStart& start, const NamingRules& rules,
-                        std::vector<Component>& kept) {
+// count as none. first_at: where typed starts in the name the user typed.
+bool resolve_components(std::string_view typed, std::size_t first_at, NameStart& start,
+                        const NamingRules& rules, std::vector<Component>& kept) {
   Component part;
   const auto close_part = [&] {
     Component done = std::exchange(part, Component{});
@@ -161,8 +166,10 @@ bool resolve_components(std::string_view typed, NameStart& start, const NamingRu
     kept.pop_back();
     return true;
   };
-  for (const char c : typed)
-    if (!(is_separator(c) ? close_part() : take(part, c))) return false;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    const char c = typed[i];
+    if (!(is_separator(c) ? close_part() : take(part, c, first_at + i))) return false;
+  }
   if (!close_part()) return false;
   // The file name is the last component left after "." and "..": "DIR*/"
   // names DIR* itself and is refused, "DIR*/../GAME" is not.
@@ -172,12 +179,14 @@ bool resolve_components(std::string_view typed, NameStart& start, const NamingRu
 }  // namespace
 
 NameOutcome normalise_name(std::string_view typed, const NameHost& host) {
-  const auto refuse = [](ErrorNumber number) { return NameOutcome{number, {}}; };
+  const auto refuse = [](ErrorNumber number) { return NameOutcome{number, {}, {}}; };
   const NamingRules& rules = host.rules;
+  const std::size_t typed_length = typed.size();
   NameStart start = start_of_name(typed, host);
   if (start.error != error::none) return refuse(start.error);
   std::vector<Component> kept;
-  if (!resolve_components(typed, start, rules, kept)) return refuse(error::bad_file_name);
+  if (!resolve_components(typed, typed_length - typed.size(), start, rules, kept))
+    return refuse(error::bad_file_name);
 
   NameOutcome outcome;
   std::string tail;
@@ -185,6 +194,8 @@ NameOutcome normalise_name(std::string_view typed, const NameHost& host) {
     if (!tail.empty()) tail += rules.separator;
     for (const char c : component.text) tail += ascii_upper(c);
     outcome.normalised.path.components.push_back(std::move(component.text));
+    outcome.dropped.insert(outcome.dropped.end(), component.dropped.begin(),
+                           component.dropped.end());
   }
   // Only what was typed counts, after "." and ".." are resolved, so a ".."
   // climbing into the current directory neither costs nor frees room.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 #include "run/error_number.h"
@@ -62,6 +63,11 @@ struct NormalisedName {
 struct NameOutcome {
   ErrorNumber error = error::none;  // none when the name is accepted
   NormalisedName normalised;
+  // Where in the typed name the characters stand that the 8.3 shaping
+  // dropped (the rest of a component after its extension's three
+  // characters), in order; only of the components that the name keeps
+  // after "." and ".." are resolved.
+  std::vector<std::size_t> dropped;
 };
 
 // Reserved device names are the caller's to catch first. Errors:

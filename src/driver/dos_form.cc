@@ -102,10 +102,16 @@ std::optional<ComponentInDosForm> component_in_dos_form(Run& run, HostPath& dire
   return ComponentInDosForm{std::move(put_in), std::move(found.name), through_alias};
 }
 
+// The bytes typed from "from" up to "to", as typed.
+void keep_as_typed(TailInDosForm& form, std::string_view typed, std::size_t from, std::size_t to) {
+  form.text += typed.substr(from, to - from);
+  form.host_name += typed.substr(from, to - from);
+  for (std::size_t at = from; at < to; ++at) form.typed_at.push_back(at);
+}
+
 TailInDosForm as_typed(std::string_view typed) {
   TailInDosForm form;
-  form.text = std::string(typed);
-  form.host_name = form.text;
+  keep_as_typed(form, typed, 0, typed.size());
   return form;
 }
 
@@ -123,10 +129,12 @@ TailInDosForm dos_form_of_tail(Run& run, std::string_view typed) {
     const std::optional<ComponentInDosForm> walked =
         component_in_dos_form(run, directory, typed.substr(at, end - at), form);
     if (!walked) {
-      form.text += typed.substr(at);
-      form.host_name += typed.substr(at);
+      keep_as_typed(form, typed, at, typed.size());
       return form;
     }
+    const bool kept = walked->put_in == typed.substr(at, end - at);
+    for (std::size_t i = 0; i < walked->put_in.size(); ++i)
+      form.typed_at.push_back(kept ? at + i : TailInDosForm::NOT_TYPED);
     form.text += walked->put_in;
     form.host_name += walked->entry;
     form.through_alias = form.through_alias || walked->through_alias;
@@ -136,8 +144,18 @@ TailInDosForm dos_form_of_tail(Run& run, std::string_view typed) {
     }
     form.text += typed[end];
     form.host_name += typed[end];
+    form.typed_at.push_back(end);
     at = end + 1;
   }
+}
+
+std::vector<std::size_t> typed_positions(const TailInDosForm& form,
+                                         std::span<const std::size_t> positions) {
+  std::vector<std::size_t> typed;
+  for (const std::size_t at : positions)
+    if (at < form.typed_at.size() && form.typed_at[at] != TailInDosForm::NOT_TYPED)
+      typed.push_back(form.typed_at[at]);
+  return typed;
 }
 
 }  // namespace vortalix

@@ -3,8 +3,11 @@
 // is replaced by the entry's alias, as DOS programs met long names.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vortalix {
 
@@ -13,6 +16,10 @@ struct Run;
 struct TailInDosForm {
   // The tail for the reading rules.
   std::string text;
+  // For each byte of text, where it stands in the typed tail; NOT_TYPED for
+  // a byte of an alias that the walk put in.
+  std::vector<std::size_t> typed_at;
+  static constexpr std::size_t NOT_TYPED = static_cast<std::size_t>(-1);
   // The same name with every component the walk found spelt as the entry
   // it names on the disk (a typed alias as the name it stands for).
   std::string host_name;
@@ -40,5 +47,10 @@ struct TailInDosForm {
 // taken as typed. Each entry found is kept in the run's walked names, for
 // the opens.
 TailInDosForm dos_form_of_tail(Run& run, std::string_view typed);
+
+// Positions in the form's text, taken back to the typed tail; a byte that
+// the user did not type (of an alias put in) is left out.
+std::vector<std::size_t> typed_positions(const TailInDosForm& form,
+                                         std::span<const std::size_t> positions);
 
 }  // namespace vortalix

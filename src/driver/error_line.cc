@@ -145,6 +145,10 @@ void add_what_the_raw_image_holds(LineText& line, const RunSummary& summary, boo
   }
 }
 
+bool is_of_another_size(const RunSummary& summary) {
+  return summary.dsk_image_size && *summary.dsk_image_size != DSK_IMAGE_BYTES;
+}
+
 bool names_nothing(ErrorNumber number) {
   return number == error::file_not_found || number == error::path_not_found ||
          number == error::bad_file_name;
@@ -188,13 +192,14 @@ std::size_t file_part_start(std::string_view name, bool drives) {
   return drives && name.size() >= 2 && name[1] == ':' ? 2 : 0;
 }
 
+bool completed_with_a_warning(const RunSummary& summary) {
+  return summary.conversion_completed &&
+         (is_of_another_size(summary) || !summary.dropped_text.empty());
+}
+
 std::string_view size_line(const Run& run, char* room, std::size_t size) {
   const RunSummary& summary = run.summary;
-  // Told once the copy has reached the raw image: a run that failed before
-  // made nothing of the file.
-  if (!summary.raw_image_changed || !summary.dsk_image_size ||
-      *summary.dsk_image_size == DSK_IMAGE_BYTES)
-    return {};
+  if (!summary.conversion_completed || !is_of_another_size(summary)) return {};
   const std::uint64_t length = *summary.dsk_image_size;
   LineText line(room, size);
   line.add("vortalix: ");
@@ -216,6 +221,31 @@ std::string_view size_line(const Run& run, char* room, std::size_t size) {
     line.add("the raw image ends in ");
     line.add_count(DSK_IMAGE_BYTES - std::max<std::uint64_t>(length, 1));
     line.add(" zero bytes");
+  }
+  return line.text();
+}
+
+std::string_view dropped_text_line(const Run& run, char* room, std::size_t size) {
+  const RunSummary& summary = run.summary;
+  const std::vector<std::string>& dropped = summary.dropped_text;
+  if (!summary.conversion_completed || dropped.empty()) return {};
+  LineText line(room, size);
+  line.add("vortalix: ");
+  for (std::size_t i = 0; i < dropped.size(); ++i) {
+    if (i > 0) line.add(i + 1 == dropped.size() ? " and " : ", ");
+    line.add("\"");
+    line.add_name(dropped[i]);
+    line.add("\"");
+  }
+  line.add(dropped.size() == 1 ? " was" : " were");
+  line.add(" not read: the tool takes one name, the DSK image, and a DOS name ends three ");
+  line.add("characters after its dot");
+  const std::string_view first = dropped.front();
+  if (first.starts_with("-o") || first.starts_with("--output-directory")) {
+    line.add("; ");
+    line.add(run.platform.files.naming().drives ? "vortalix-convert-all.exe"
+                                                : "vortalix-convert-all");
+    line.add(" -o DIR writes the raw images into DIR");
   }
   return line.text();
 }
@@ -291,13 +321,19 @@ void tell_on_standard_error(Run& run) {
   // Within what one write to a pipe takes whole.
   std::array<char, 4000> room;
   ConsoleDevice& console = run.platform.console;
-  if (const std::string_view line = size_line(run, room.data(), room.size()); !line.empty())
-    console.write_error_line(line);
+  // A failure's line, or a stop's, and its hint; else what a conversion
+  // that completed left undone.
   if (const std::string_view line =
           error_line(run, run.platform.session.stop_signal(), room.data(), room.size());
-      !line.empty())
+      !line.empty()) {
     console.write_error_line(line);
-  if (const std::string_view line = hint_line(run, room.data(), room.size()); !line.empty())
+    if (const std::string_view hint = hint_line(run, room.data(), room.size()); !hint.empty())
+      console.write_error_line(hint);
+    return;
+  }
+  if (const std::string_view line = size_line(run, room.data(), room.size()); !line.empty())
+    console.write_error_line(line);
+  if (const std::string_view line = dropped_text_line(run, room.data(), room.size()); !line.empty())
     console.write_error_line(line);
 }
 

@@ -1,9 +1,13 @@
 // The lines on standard error, in English, that say how a run ended for
 // people who do not read Spanish and for logs; standard output is left as
 // it is. Written at the end of the run, after every other text but the key
-// prompt, in this order and only where they apply:
+// prompt, in this order and only where they apply. After a conversion that
+// completed (never beside a failure's line or a stop's), exit status 1:
 //   a DSK image, a regular file, of another size than 737,281 bytes:
 //                vortalix: NAME is K bytes long, not the 737,281 of a DSK image: ...
+//   text of the tail that the name rules dropped:
+//                vortalix: "extra" was not read: the tool takes one name, ...
+// Otherwise:
 //   a failure:   vortalix: NAME: REASON (error N: HOST CONDITION); it holds the first K bytes
 //   a stop:      vortalix: RAW: stopped by SIGTERM; it holds the first K bytes
 //                (vortalix: stopped by SIGTERM, no raw image opened)
@@ -23,14 +27,21 @@
 namespace vortalix {
 
 struct Run;
+struct RunSummary;
 
 // Each line for the run as it stands, empty when there is none; built in
 // the caller's room (no memory of its own: a run short of memory ends here).
 std::string_view size_line(const Run& run, char* room, std::size_t size);
+std::string_view dropped_text_line(const Run& run, char* room, std::size_t size);
 std::string_view error_line(const Run& run, int stop_signal, char* room, std::size_t size);
 std::string_view hint_line(Run& run, char* room, std::size_t size);
 
 void tell_on_standard_error(Run& run);
+
+// A conversion that completed, but from a DSK image, a regular file, of
+// another size than 737,281 bytes, or from a tail of which the name rules
+// dropped text: its exit status is 1.
+bool completed_with_a_warning(const RunSummary& summary);
 
 // Where the file-name part of a name starts: after its last separator, or
 // after a drive ("X:") on a host with drives.

@@ -41,11 +41,14 @@ void end_the_run(Run& run) {
   run.platform.session.put_back();
 }
 
-int exit_status_for(const FailureState& failure, int stop_signal) {
+int exit_status_for(const FailureState& failure, const RunSummary& summary, int stop_signal) {
   if (failure.first == error::stop_requested) return 128 + stop_signal;
   // A stop that came too late to cut the conversion short still ended the
   // run before its texts were all out.
-  if (failure.first == error::none) return stop_signal != 0 ? 128 + stop_signal : 0;
+  if (failure.first == error::none) {
+    if (stop_signal != 0) return 128 + stop_signal;
+    return completed_with_a_warning(summary) ? 1 : 0;
+  }
   return failure.first > 255 ? 255 : failure.first;
 }
 

@@ -3,9 +3,11 @@
 #include <new>
 
 #include "convert/conversion.h"
+#include "convert/file_name.h"
 #include "driver/command_tail.h"
 #include "driver/console_texts.h"
 #include "driver/dos_form.h"
+#include "driver/dropped_text.h"
 #include "driver/error_line.h"
 #include "driver/output_name.h"
 #include "driver/run_end.h"
@@ -40,7 +42,16 @@ void strings_out_of_memory() { raise_failure(*run_of_strings, error::out_of_stri
   static_cast<void>(std::set_new_handler(previous_new_handler));
   run_of_strings = nullptr;
   Session& session = run.platform.session;
-  end_process(session, exit_status_for(run.failure, session.stop_signal()));
+  end_process(session, exit_status_for(run.failure, run.summary, session.stop_signal()));
+}
+
+// Where the name rules dropped characters of the tail they read, shaping it
+// as the DSK image's opens did (which took it: else the run had ended).
+std::vector<std::size_t> dropped_by_rules(Run& run, std::string_view tail_read) {
+  FileSystem& files = run.platform.files;
+  const NameHost host{files.naming(), files.current_drive(),
+                      [&files](char drive) { return files.current_directory(drive); }};
+  return normalise_name(tail_read, host).dropped;
 }
 
 [[noreturn]] void main_flow(Run& run) {
@@ -76,6 +87,9 @@ void strings_out_of_memory() { raise_failure(*run_of_strings, error::out_of_stri
   summary.through_alias = dos_form.through_alias;
   summary.missing_long_name = dos_form.missing_long_name;
   convert_image(run, read.typed, {raw_image_name, raw_file_name_of_entry});
+  summary.conversion_completed = true;
+  summary.dropped_text =
+      dropped_text(tail.typed, typed_positions(dos_form, dropped_by_rules(run, read.typed)));
 
   run.console.write_line("");
   run.console.write_line(DONE_LINE);

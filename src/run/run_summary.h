@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vortalix {
 
@@ -56,6 +57,13 @@ struct RunSummary {
   bool raw_image_flush_failed = false;
   // The DSK image's size, where it is a regular file.
   std::optional<std::uint64_t> dsk_image_size;
+
+  // A conversion that completed ends with status 1, and the lines that say
+  // why, where it was not of a whole DSK image from all that was typed.
+  bool conversion_completed = false;
+  // What of the typed tail the name rules dropped, as typed, a run of
+  // adjacent bytes each (driver/dropped_text.h).
+  std::vector<std::string> dropped_text;
 };
 
 }  // namespace vortalix

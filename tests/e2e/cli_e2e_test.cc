@@ -70,6 +70,9 @@ struct NamingCase {
   std::string working_directory;         // where the tool runs
   std::vector<std::string> arguments;
   std::string output;  // the raw image expected
+  // 1 where the name rules dropped text that was typed: done, with a
+  // warning.
+  int exit_status = 0;
 };
 
 TEST(Cli, CommandTailsNameTheInputAndTheRawImage) {
@@ -90,8 +93,8 @@ TEST(Cli, CommandTailsNameTheInputAndTheRawImage) {
        "images/game.720"},
       {"parent directory", {"sub"}, "game.dsk", "sub", {"../game.dsk"}, "game.720"},
       {"dot in the directory only", {"dir.x"}, "dir.x/game", "", {"dir.x/game"}, "dir.x/game.720"},
-      {"second word, two arguments", {}, "game.dsk", "", {"game.dsk", "extra"}, "game.720"},
-      {"second word, one argument", {}, "game.dsk", "", {"game.dsk extra"}, "game.720"},
+      {"second word, two arguments", {}, "game.dsk", "", {"game.dsk", "extra"}, "game.720", 1},
+      {"second word, one argument", {}, "game.dsk", "", {"game.dsk extra"}, "game.720", 1},
       {"trailing blank", {}, "game.dsk", "", {"game.dsk "}, "game.720"},
       {"current directory named", {}, "game.dsk", "", {"./game.dsk"}, "game.720"},
       // The tail ends before the first carriage return.
@@ -111,7 +114,7 @@ TEST(Cli, CommandTailsNameTheInputAndTheRawImage) {
     ToolResult result = run_tool_in(
         c.working_directory.empty() ? dir.path() : dir / c.working_directory, c.arguments);
 
-    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.exit_status, c.exit_status);
     EXPECT_EQ(result.output, CONVERSION_BYTES);
     // The raw image is the one entry added; the DSK image is as it was.
     EXPECT_EQ(names_in(dir.path()), expected_names);
@@ -152,24 +155,7 @@ TEST(Cli, AbsoluteNamesConvertInTheirDirectory) {
   EXPECT_TRUE(names_in(elsewhere.path()).empty());
 }
 
-TEST(Cli, AnyImageLengthGivesExactlyTheDisk) {
-  for (std::size_t size : {0u, 1u, 2u, 737280u, 737281u, 737282u, 800000u}) {
-    SCOPED_TRACE(size);
-    TempDir dir;
-    const std::string image = patterned_dsk_image(size);
-    write_file(dir / "GAME.DSK", image);
-    ToolResult result = run_tool_in(dir.path(), {"GAME.DSK"});
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.output, CONVERSION_BYTES);
-    const std::string raw = read_file(dir / "GAME.720");
-    ASSERT_EQ(raw.size(), 737280u);
-    EXPECT_TRUE(same_bytes(raw, disk_of(image)));
-    if (size <= 1) {
-      EXPECT_TRUE(same_bytes(raw, std::string(737280, '\0')));
-    }
-    EXPECT_TRUE(same_bytes(read_file(dir / "GAME.DSK"), image));
-  }
-}
+// Images of every length: wrong_size_e2e_test.cc.
 
 TEST(Cli, EveryByteValueReachesTheRawImageUnchanged) {
   TempDir dir;
@@ -259,7 +245,8 @@ TEST_P(SparseImage, ConvertsItsHolesIntoZeroBytes) {
   const ToolResult result = run_tool_in(dir.path(), {"GAME.DSK"});
 
   EXPECT_EQ(result.signal, 0);
-  EXPECT_EQ(result.exit_status, 0);
+  // Done, with a warning, where the size line says why.
+  EXPECT_EQ(result.exit_status, std::string_view(c.errors).empty() ? 0 : 1);
   EXPECT_EQ(result.output, vortalix::testing::CONVERSION_BYTES);
   EXPECT_EQ(result.errors, error_line_here(c.errors));
   const std::string raw_image = read_file(dir / "GAME.720");

@@ -493,12 +493,13 @@ const LongNameCase LONG_NAME_CASES[] = {
      "Monkey Island (1990).720",
      "Monkey Island (1990).dsk"},
     {"the first of two long names that share a base",
-     // Made one byte shorter than the other, to tell the two apart.
+     // Made one byte shorter than the other, to tell the two apart: done,
+     // with a warning.
      "vortalix: Monkey Business.dsk is 737,280 bytes long, the size of a raw image, not of a DSK "
      "image: the result lacks its first byte",
      {"Monkey Island.dsk", "Monkey Business.dsk"},
      {"Monkey Business.dsk"},
-     LongEnding{0, ""},
+     LongEnding{1, ""},
      "Monkey Business.720",
      "Monkey Business.dsk"},
     {"the second of two long names that share a base",

@@ -2,10 +2,11 @@
 # Runs convert-all.cmd of the Windows ZIP under Wine's cmd and compares the
 # whole report, the exit status and the files it leaves:
 # - on folders, files and a name that does not exist: images that convert,
-#   one that replaces the raw image of an earlier run, one that fails (a
-#   read-only raw image), a pair that would write the same raw image (by
-#   their extensions), long names named after themselves (each image in
-#   long holds a disk of its own), an image given twice, an empty folder;
+#   one that replaces the raw image of an earlier run, a short one that
+#   converts with a warning, one that fails (a read-only raw image), a pair
+#   that would write the same raw image (by their extensions), long names
+#   named after themselves (each image in long holds a disk of its own), an
+#   image given twice, an empty folder;
 # - with -o: a read-only source folder written into another one, left as
 #   it was, a pair from two folders held back, an earlier raw image
 #   replaced, and nothing of the run's own left behind;
@@ -44,6 +45,7 @@ mkdir -p "$work/disks/X.DSK" "$work/more" "$work/long" "$work/empty" "$work/cdro
   "$work/out"
 for name in Demo.dsk old.dsk disk1.dsk disk1.img; do cp -- "$sample" "$work/disks/$name"; done
 echo 'an earlier raw image' >"$work/disks/OLD.720"
+head -c 1000 -- "$sample" >"$work/disks/short.dsk"
 echo 'not a disk' >"$work/disks/notes.txt"
 echo 'not a disk' >"$work/empty/notes.txt"
 cp -- "$sample" "$work/more/LOCKED.DSK"
@@ -87,6 +89,8 @@ convert_all disks 'disks\disk1.img' more long 'long\setup.disk' 'long\.img' 'dis
 compare_report "$w\\disks\\Demo.dsk -> $w\\disks\\Demo.720
 $w\\disks\\disk1.dsk and $w\\disks\\disk1.img: not converted, both would write $w\\disks\\disk1.720
 $w\\disks\\old.dsk -> $w\\disks\\OLD.720, replacing the raw image of an earlier run
+$w\\disks\\short.dsk -> $w\\disks\\short.720: converted, with a warning
+  vortalix: short.dsk is 1,000 bytes long, not the 737,281 of a DSK image: the raw image ends in 736,281 zero bytes
 $w\\more\\LOCKED.DSK: failed, $w\\more\\LOCKED.720: path/file access error (error 75: the file is marked read-only)
 $w\\long\\.dsk -> $w\\long\\.dsk.720
 $w\\long\\a.b.dsk -> $w\\long\\a.b.720
@@ -97,11 +101,13 @@ $w\\long\\verylongname1.dsk -> $w\\long\\verylongname1.720
 $w\\long\\.img -> $w\\long\\.img.720
 nothere: no such file or directory
 $w\\empty: no image (*.dsk) in it
-8 converted, 1 failed, 4 not converted, 1 not found: exit status 1, not every image was converted" "first run"
+9 converted (1 with a warning), 1 failed, 4 not converted, 1 not found: exit status 1, not every image was converted" "first run"
 (( status == 1 )) || fail "exit status $status, expected 1"
 
 cmp -- "$work/disks/Demo.720" "$raw_sample" || fail "Demo.720 is not the sample's raw image"
 cmp -- "$work/disks/OLD.720" "$raw_sample" || fail "OLD.720 was not replaced by the sample's raw image"
+(head -c 999 -- "$raw_sample"; head -c 736281 /dev/zero) | cmp -s - "$work/disks/short.720" ||
+  fail "short.720 is not the short image's disk, padded with zero bytes"
 for absent in disks/disk1.720 disks/DISK1.720 disks/X.720 long/setup.720; do
   [[ ! -e $work/$absent ]] || fail "$absent was written"
 done

@@ -3,8 +3,9 @@
 # its exit status and the files it leaves:
 # - on a mix of directories, files and names that do not exist: mixed-case
 #   names, a name the rules refuse (a "?" in it), a directory named like an
-#   image, a short file, DOS names and long names that collide by case (one
-#   with a leading blank, which the tool skips), long names with dots,
+#   image, a short file (converted, with a warning, alone too), DOS names
+#   and long names that collide by case (one with a leading blank, which
+#   the tool skips), long names with dots,
 #   images given twice, a raw image from an earlier run in another case, an
 #   image in a subdirectory and an empty directory;
 # - with --output-directory (-o): images of a directory that cannot be
@@ -97,8 +98,12 @@ cp images/short.dsk alone/
 # The tool the command runs: VORTALIX, else the one beside it, else the PATH's.
 alone_tool=${tool:-$(dirname -- "$command")/vortalix}
 [[ -x $alone_tool ]] || alone_tool=vortalix
-short_line=$(cd alone && "$alone_tool" short.dsk 2>&1 >/dev/null) || fail "the short file failed alone"
-[[ -z $short_line ]] || short_line=$'\n'"  $short_line"
+# It converts, with a warning: exit status 1 and a line on standard error.
+status=0
+short_line=$(cd alone && "$alone_tool" short.dsk 2>&1 >/dev/null) || status=$?
+(( status == 1 )) || fail "the short file alone: exit status $status, expected 1"
+[[ -n $short_line ]] || fail "the short file alone: no line on standard error"
+short_line=$'\n'"  $short_line"
 
 status=0
 report=$(convert_all images more/ long twins loose/.dsk loose/image.img images/Demo.Dsk \
@@ -109,7 +114,7 @@ images/X.DSK: failed, path/file access error (error 75: is a directory)
 images/long?name.dsk: failed, bad file name (error 64)
 images/longfilename.dsk -> images/longfilename.720
 images/old.dsk -> images/OLD.720, replacing the raw image of an earlier run
-images/short.dsk -> images/short.720$short_line
+images/short.dsk -> images/short.720: converted, with a warning$short_line
 more/disk1.DSK -> more/disk1.720
 long/GA+ME.DSK and long/ga+me.dsk: not converted, both would write long/GA+ME.720
 long/Monkey Island (1990).dsk -> long/monkey island (1990).720, replacing the raw image of an earlier run
@@ -123,7 +128,7 @@ loose/image.img -> loose/image.720
 nothere: no such file or directory
 empty/: no image (*.dsk) in it
 gone/game.dsk: no such file or directory
-11 converted, 2 failed, 7 not converted, 2 not found: exit status 1, not every image was converted" \
+11 converted (1 with a warning), 2 failed, 7 not converted, 2 not found: exit status 1, not every image was converted" \
   "$report" "files, directories and missing names"
 (( status == 1 )) || fail "exit status $status, expected 1"
 
@@ -154,6 +159,23 @@ report=$(convert_all more) || status=$?
 compare 'more/disk1.DSK -> more/disk1.720, replacing the raw image of an earlier run
 1 converted, 0 failed, 0 not converted' "$report" "second run"
 (( status == 0 )) || fail "second run: exit status $status, expected 0"
+# A conversion with a warning alone makes the run's status 1, into the
+# image's directory and into an output directory alike; the raw image is
+# there all the same.
+status=0
+report=$(convert_all images/short.dsk) || status=$?
+compare "images/short.dsk -> images/short.720, replacing the raw image of an earlier run: converted, with a warning$short_line
+1 converted (1 with a warning), 0 failed, 0 not converted: exit status 1, 1 converted with a warning" \
+  "$report" "a conversion with a warning"
+(( status == 1 )) || fail "a conversion with a warning: exit status $status, expected 1"
+mkdir warned
+status=0
+report=$(convert_all -o warned images/short.dsk) || status=$?
+compare "images/short.dsk -> warned/short.720: converted, with a warning$short_line
+1 converted (1 with a warning), 0 failed, 0 not converted: exit status 1, 1 converted with a warning" \
+  "$report" "a conversion with a warning, -o warned"
+(( status == 1 )) || fail "a conversion with a warning, -o warned: exit status $status, expected 1"
+cmp -- warned/short.720 images/short.720 || fail "warned/short.720 is not the short file's raw image"
 # Images held back alone make the run fail too, and the last line says why.
 status=0
 report=$(convert_all twins/DISK.DSK twins/disk.dsk) || status=$?

@@ -136,10 +136,12 @@ std::vector<RaceCase> race_cases() {
        disk_of(image()),
        EVERY_FALL_BACK,
        {RAW}},
-      // A shorter image reads as if filled up with zero bytes.
+      // A shorter image reads as if filled up with zero bytes. The size the
+      // record open finds is another than a DSK image's: done, with a
+      // warning.
       {"shrunk to 100,000 bytes before the record open",
        [](FakeHost& h) { change_at(h, Operation::open, 2, resize_to(100000)); },
-       0,
+       1,
        CONVERTED,
        image_prefix(100000),
        disk_of(image_prefix(100000)),
@@ -147,7 +149,7 @@ std::vector<RaceCase> race_cases() {
        {RAW}},
       {"emptied before the record open",
        [](FakeHost& h) { change_at(h, Operation::open, 2, resize_to(0)); },
-       0,
+       1,
        CONVERTED,
        empty,
        disk_of(empty),
@@ -155,7 +157,7 @@ std::vector<RaceCase> race_cases() {
        {RAW}},
       {"grown before the record open",
        [](FakeHost& h) { change_at(h, Operation::open, 2, grow()); },
-       0,
+       1,
        CONVERTED,
        grown_image(),
        disk_of(image()),

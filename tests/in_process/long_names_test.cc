@@ -203,8 +203,9 @@ TEST(LongNames, ARawImageMadeFromAnEntryIsFoundInAnotherCase) {
 // own image, so neither run touches the other's.
 TEST(LongNames, AnImageAddedThatSortsEarlierLeavesTheOthersRawImageAlone) {
   FakeHost host;
-  const std::vector<std::byte> disk_1991 = patterned_dsk_image(737281);
-  const std::vector<std::byte> disk_1990 = patterned_dsk_image(737280);
+  const std::vector<std::byte> disk_1991 = patterned_dsk_image();
+  std::vector<std::byte> disk_1990 = patterned_dsk_image();
+  disk_1990[1] = std::byte{0xFF};  // another disk
   host.files.add_file("/work/Monkey Island 2 (1991).dsk", disk_1991);
   ASSERT_EQ(host.run("Monkey Island 2 (1991).dsk"), 0);
 
@@ -225,8 +226,9 @@ TEST(LongNames, AnImageAddedThatSortsEarlierLeavesTheOthersRawImageAlone) {
 // reaches the entry the volume gives, and the raw image takes that entry's
 // name.
 TEST(LongNames, AVolumesOwnShortNamesNeverStandInForTheToolsAliases) {
-  const std::vector<std::byte> disk_1990 = patterned_dsk_image(737281);
-  const std::vector<std::byte> disk_1991 = patterned_dsk_image(737280);
+  const std::vector<std::byte> disk_1990 = patterned_dsk_image();
+  std::vector<std::byte> disk_1991 = patterned_dsk_image();
+  disk_1991[1] = std::byte{0xFF};  // another disk
   struct Case {
     const char* typed;
     const char* raw_image;

@@ -55,7 +55,8 @@ TEST(Run, ShortAndLongImagesGiveExactlyTheDisk) {
     FakeHost host;
     const auto image = patterned_dsk_image(size);
     host.files.add_file("/work/GAME.DSK", image);
-    ASSERT_EQ(host.run("GAME.DSK"), 0) << size;
+    // Done, with a warning: a file of another size is no whole DSK image.
+    ASSERT_EQ(host.run("GAME.DSK"), 1) << size;
     EXPECT_EQ(host.files.file("/work/GAME.720").data, disk_of(image)) << size;
   }
 }

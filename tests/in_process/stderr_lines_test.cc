@@ -106,7 +106,8 @@ TEST(SizeLine, TellsWhatTheRawImageOfAFileOfAnotherSizeHolds) {
     SCOPED_TRACE(c.size);
     FakeHost host;
     host.files.add_file(DSK, patterned_dsk_image(c.size));
-    EXPECT_EQ(host.run("GAME.DSK"), 0);
+    // Done, with a warning, where the line says why.
+    EXPECT_EQ(host.run("GAME.DSK"), c.line.empty() ? 0 : 1);
     EXPECT_EQ(host.console.output, CONVERSION_BYTES);
     EXPECT_EQ(host.console.errors, c.line.empty() ? "" : c.line + "\n");
   }
@@ -120,15 +121,117 @@ TEST(SizeLine, ADeviceHasNoSize) {
   EXPECT_EQ(host.console.errors, "");
 }
 
-TEST(SizeLine, ComesBeforeTheFailuresLine) {
+// What a conversion left undone follows only a conversion: a failure's
+// line stands alone.
+TEST(SizeLine, NeverStandsBesideAFailuresLine) {
   FakeHost host;
   host.files.add_file(DSK, patterned_dsk_image(100000));
   host.files.space_left = 10000;
-  EXPECT_EQ(host.run("GAME.DSK"), 61);
+  EXPECT_EQ(host.run_arguments({"GAME.DSK", "extra"}), 61);
   EXPECT_EQ(host.console.errors,
-            "vortalix: GAME.DSK is 100,000 bytes long, not the 737,281 of a DSK image: the raw "
-            "image ends in 637,281 zero bytes\n"
             "vortalix: GAME.720: disk full (error 61); it holds the first 10,000 bytes\n");
+}
+
+// A stop while the completion lines go out ends the run as a stop: its
+// line alone, and its status.
+TEST(SizeLine, NeverStandsBesideAStopsLine) {
+  FakeHost host;
+  host.files.add_file(DSK, patterned_dsk_image(100000));
+  host.files.fault_for = [&host](Operation operation, const std::string& path) {
+    if (operation == Operation::close && path == RAW) host.session.stop = stop_signals::terminate;
+    return Fault::none;
+  };
+  EXPECT_EQ(host.run_arguments({"GAME.DSK", "extra"}), 128 + stop_signals::terminate);
+  EXPECT_EQ(host.console.errors,
+            "vortalix: GAME.720: stopped by SIGTERM; it holds the first 737,280 bytes\n");
+}
+
+const std::string NOT_READ =
+    " not read: the tool takes one name, the DSK image, and a DOS name ends three characters "
+    "after its dot";
+const std::string TO_CONVERT_ALL = "; vortalix-convert-all -o DIR writes the raw images into DIR";
+
+// The text of the tail that the name rules dropped, as typed, other than
+// blanks alone: done, with a warning. A component that the walk replaced
+// by its alias drops nothing the user typed.
+TEST(DroppedTextLine, TellsWhatOfTheTailWasNotRead) {
+  struct DroppedCase {
+    std::vector<std::string> arguments;
+    std::string raw_image;
+    int exit_status;
+    std::string errors;
+  } const cases[] = {
+      {{"game.dsk"}, "/work/game.720", 0, ""},
+      {{"game.dsk", "extra"}, "/work/game.720", 1, "vortalix: \"extra\" was" + NOT_READ + "\n"},
+      {{"game.dskx"}, "/work/game.720", 1, "vortalix: \"x\" was" + NOT_READ + "\n"},
+      {{"game.dsk", ""}, "/work/game.720", 0, ""},
+      {{"game.dsk", "", ""}, "/work/game.720", 0, ""},
+      {{"abcdefghij"}, "/work/abcdefgh.720", 0, ""},
+      {{"abcdefghijkl"}, "/work/abcdefgh.720", 1, "vortalix: \"l\" was" + NOT_READ + "\n"},
+      {{"Dune.dsk", "out"}, "/work/Dune.720", 1, "vortalix: \"out\" was" + NOT_READ + "\n"},
+      {{"Dune.dsk", "-o", "out"},
+       "/work/Dune.720",
+       1,
+       "vortalix: \"-o out\" was" + NOT_READ + TO_CONVERT_ALL + "\n"},
+      {{"Dune.dsk", "--output-directory", "out"},
+       "/work/Dune.720",
+       1,
+       "vortalix: \"--output-directory out\" was" + NOT_READ + TO_CONVERT_ALL + "\n"},
+      {{"Dune.dsk", "-oout"},
+       "/work/Dune.720",
+       1,
+       "vortalix: \"-oout\" was" + NOT_READ + TO_CONVERT_ALL + "\n"},
+      {{"Dune.dsk", "out", "-o"},
+       "/work/Dune.720",
+       1,
+       "vortalix: \"out -o\" was" + NOT_READ + "\n"},
+      // Through the alias of a long directory, DOWNLO~1.
+      {{"Downloads/game.dsk", "extra", "words"},
+       "/work/Downloads/game.720",
+       1,
+       "vortalix: \"extra words\" was" + NOT_READ + "\n"},
+      {{"Monkey Island.dskx"}, "/work/Monkey Island.720", 0, ""},
+      // Runs of two components, each as typed; escaped like every name.
+      {{"dir.xyzw/game.dskx"},
+       "/work/dir.xyz/game.720",
+       1,
+       "vortalix: \"w\" and \"x\" were" + NOT_READ + "\n"},
+      {{"game.dsk",
+        "\xC2\x9B"
+        "2J",
+        "\xFF"},
+       "/work/game.720",
+       1,
+       "vortalix: \"\\xC2\\x9B2J \\xFF\" was" + NOT_READ + "\n"},
+      // After the size line.
+      {{"short.dsk", "extra"},
+       "/work/short.720",
+       1,
+       "vortalix: short.dsk extra is 100 bytes long, not the 737,281 of a DSK image: the raw "
+       "image ends in 737,181 zero bytes\n"
+       "vortalix: \"extra\" was" +
+           NOT_READ + "\n"},
+      // Never beside a failure's line.
+      {{"missing.dsk", "-o", "out"},
+       "",
+       53,
+       "vortalix: missing.dsk -o out: file not found (error 53)\n"},
+  };
+  for (const DroppedCase& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
+    FakeHost host;
+    for (const char* image :
+         {"/work/game.dsk", "/work/abcdefgh.ij", "/work/abcdefgh.ijk", "/work/Dune.dsk",
+          "/work/Downloads/game.dsk", "/work/Monkey Island.dskx", "/work/dir.xyz/game.dsk"})
+      host.files.add_file(image, patterned_dsk_image());
+    host.files.add_file("/work/short.dsk", patterned_dsk_image(100));
+    EXPECT_EQ(host.run_arguments(c.arguments), c.exit_status);
+    if (c.exit_status <= 1) {
+      EXPECT_EQ(host.console.output, CONVERSION_BYTES);
+      ASSERT_TRUE(host.files.exists(c.raw_image));
+    }
+    EXPECT_EQ(host.console.errors, c.errors);
+  }
 }
 
 // A device is sent every byte but 0x1A, one at a time: the count is of what

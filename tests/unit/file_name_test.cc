@@ -320,5 +320,33 @@ TEST(NormaliseNameWithDrives, TheDriveIsTheHostsOwn) {
   }
 }
 
+// Where the characters stand that the 8.3 shaping dropped, in the name as
+// typed; the drive and a leading separator count.
+TEST(NormaliseName, TellsWhereTheShapingDroppedCharacters) {
+  struct DroppedCase {
+    std::string typed;
+    bool drives;
+    std::vector<std::size_t> dropped;
+  };
+  const DroppedCase cases[] = {
+      {"GAME.DSK", false, {}},
+      {"GAME.DSK EXTRA", false, {8, 9, 10, 11, 12, 13}},
+      {"GAME.DSKX", false, {8}},
+      {"GAME.DSK ", false, {8}},
+      {"ABCDEFGHIJ", false, {}},
+      {"ABCDEFGHIJKLM", false, {11, 12}},
+      {"ABCDEFGH7200", false, {11}},
+      {"/DIR.ABCD/GAME.DSKX", false, {8, 18}},
+      {"DIR.ABCD/../GAME.DSK", false, {}},
+      {"C:GAME.DSKX", true, {10}},
+      {"C:\\DIR.ABCD\\GAME.DSK", true, {10}},
+      {"GAME.DSK OTHER.X", false, {}},  // refused: a second "."
+  };
+  for (const DroppedCase& c : cases) {
+    const NameOutcome outcome = c.drives ? normalise_name(c.typed, host_with_drives())
+                                         : normalise_without_drives(c.typed, "/work");
+    EXPECT_EQ(outcome.dropped, c.dropped) << c.typed;
+  }
+}
 }  // namespace
 }  // namespace vortalix

@@ -38,11 +38,12 @@ std::map<int, std::string> exit_statuses_in_the_manual() {
 
 TEST(Manual, ListsEveryExitStatusWithTheReasonOfTheTable) {
   std::map<int, std::string> listed = exit_statuses_in_the_manual();
-  // 0 and 255 are told in words of their own.
-  ASSERT_EQ(listed.count(0), 1u);
-  ASSERT_EQ(listed.count(255), 1u);
-  listed.erase(0);
-  listed.erase(255);
+  // 0, 1 (converted, with a warning) and 255 are told in words of their
+  // own.
+  for (const int own_words : {0, 1, 255}) {
+    ASSERT_EQ(listed.count(own_words), 1u) << own_words;
+    listed.erase(own_words);
+  }
   const int numbers[] = {7,  14, 24, 25, 27, 52, 53, 54, 55, 57,
                          61, 63, 64, 67, 68, 70, 71, 72, 75, 76};
   std::map<int, std::string> table;

@@ -268,6 +268,26 @@ run "$d" MISSING.DSK
   || problems="$problems standard error: $(tr -d '\r' < "$d/.err")"
 record error_line MISSING.DSK 53
 
+# A conversion that completes with a warning: 1, the completion line, and
+# the line that says why.
+d=$(row_dir short_image); head -c 1000 "$sample" > "$d/SHORT.DSK"; problems=
+run "$d" SHORT.DSK
+grep -q 'Hecho' "$d/.out" || problems="$problems no completion line"
+[ "$(stat -c %s "$d/SHORT.720" 2> /dev/null)" = 737280 ] || problems="$problems no raw image"
+[ "$(cat "$d/.err")" = $'vortalix: SHORT.DSK is 1,000 bytes long, not the 737,281 of a DSK image: the raw image ends in 736,281 zero bytes\r' ] \
+  || problems="$problems standard error: $(tr -d '\r' < "$d/.err")"
+same_as_posix "$d" SHORT.DSK
+record short_image SHORT.DSK 1
+
+d=$(row_dir dropped_text); cp "$sample" "$d/Dune.dsk"; mkdir "$d/out"; problems=
+run "$d" Dune.dsk -o out
+cmp -s "$d/Dune.720" "$image" || problems="$problems raw image differs"
+[ -z "$(ls "$d/out")" ] || problems="$problems out is not empty"
+[ "$(cat "$d/.err")" = $'vortalix: "-o out" was not read: the tool takes one name, the DSK image, and a DOS name ends three characters after its dot; vortalix-convert-all.exe -o DIR writes the raw images into DIR\r' ] \
+  || problems="$problems standard error: $(tr -d '\r' < "$d/.err")"
+same_as_posix "$d" Dune.dsk -o out
+record dropped_text 'Dune.dsk -o out' 1
+
 for word in KYBD:54 SCRN:54 CONS:54 LPT1:54 PIPE:68; do
   d=$(row_dir "device_${word%%:*}"); cp "$sample" "$d/GAME.DSK"; problems=
   run "$d" "${word%:*}:"
