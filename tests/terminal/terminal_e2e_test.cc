@@ -381,7 +381,18 @@ struct Prompt {
 
 // The interactive shell in the pane. Only bash notes its prompts (see
 // prompts()); dash starts no fresh line of its own before its job lines.
-enum class Shell { bash, dash };
+// zsh reads no start-up files (no new-user wizard) and marks no unended
+// line.
+enum class Shell { bash, dash, zsh };
+
+const char* program_of(Shell kind) {
+  switch (kind) {
+    case Shell::bash: return "bash";
+    case Shell::dash: return "dash";
+    case Shell::zsh: return "zsh";
+  }
+  return "";
+}
 
 class ShellOnTmux {
  public:
@@ -394,9 +405,10 @@ class ShellOnTmux {
                "PS1='$ '\nHISTFILE=/dev/null\n"
                "PROMPT_COMMAND='s=$?; echo \"$s $(stty -g)\" >> " +
                    dir / "prompts" + "'\n");
-    const std::string shell = "cd " + shell_quoted(dir.path()) +
-                              (kind == Shell::bash ? " && exec bash --noprofile --rcfile shellrc -i"
-                                                   : " && PS1='$ ' exec dash -i");
+    const char* start = kind == Shell::bash   ? " && exec bash --noprofile --rcfile shellrc -i"
+                        : kind == Shell::dash ? " && PS1='$ ' exec dash -i"
+                                              : " && PS1='$ ' exec zsh -f +o promptsp -i";
+    const std::string shell = "cd " + shell_quoted(dir.path()) + start;
     started_ =
         // SHELL: tmux starts the command through it, and a build user's login
         // shell may be nologin.
@@ -1225,6 +1237,64 @@ TEST(TerminalUnderDash, CtrlZLeavesTheProgressRowBeforeTheRunStops) {
     return shell.screen().find("Hecho =8-)") != std::string::npos;
   })) << shell.screen();
 }
+
+// Keys typed unseen during a run, Enter included, then Ctrl-Z: the stop
+// throws them away before it gives the terminal back, so that none reaches
+// the shell as a blind command, whichever shell it is. The settings that
+// commands get afterwards are those they got before the run.
+class TerminalStopUnder : public ::testing::TestWithParam<Shell> {};
+
+TEST_P(TerminalStopUnder, CtrlZThrowsAwayTheKeysTypedDuringTheRun) {
+  SKIP_UNDER_A_LAUNCHER("signals and job control of the tool's own process");
+  const char* program = program_of(GetParam());
+  VORTALIX_REQUIRE_PROGRAM("tmux");
+  VORTALIX_REQUIRE_PROGRAM("strace");
+  VORTALIX_REQUIRE_PROGRAM(program);
+  TempDir dir;
+  write_file(dir / "GAME.DSK", patterned_dsk_image());
+  ASSERT_EQ(::mkfifo((dir / "go").c_str(), 0600), 0);
+  ShellOnTmux shell(dir, GetParam());
+  ASSERT_TRUE(shell.started());
+  // A command's file, whole once it is there.
+  const auto noted = [&](const std::string& name) {
+    shell.enter("stty -a > noting; mv noting " + name);
+    return shell.wait_until([&] { return file_exists(dir / name); });
+  };
+  ASSERT_TRUE(shell.wait_until([&] { return last_prompt_row(shell.screen()) == "$"; }))
+      << shell.screen();
+  ASSERT_TRUE(noted("before")) << shell.screen();
+  shell.enter("(read -r _ < go; export ASAN_OPTIONS=detect_leaks=0 LANG=C.UTF-8; exec " +
+              shell_quoted(tool_binary()) + " GAME.DSK)");
+  Strace strace(shell, dir, Launch::slowed, program);
+  ASSERT_TRUE(strace.attached()) << shell.screen();
+  ASSERT_TRUE(shell.wait_until([&] {
+    return shell.tool_process() != 0 && highest_percentage(shell.screen()) > 0 &&
+           shell.settings_now("-a").find("-echo ") != std::string::npos;
+  })) << shell.screen();
+  shell.type("touch TYPEDX");
+  shell.press("Enter");
+  shell.press("C-z");
+  ASSERT_TRUE(shell.wait_until([&] {
+    return stopped_in_its_handler(shell.tool_process()) &&
+           last_prompt_row(shell.screen()).starts_with("$");
+  })) << shell.screen();
+  // The shell reads its input in order: what it had been left, it has run
+  // by the time the command typed now has.
+  ASSERT_TRUE(noted("after")) << shell.screen();
+  EXPECT_FALSE(file_exists(dir / "TYPEDX")) << shell.screen();
+  EXPECT_EQ(shell.screen().find("TYPEDX"), std::string::npos) << shell.screen();
+  EXPECT_EQ(read_file(dir / "after"), read_file(dir / "before"));
+  shell.enter("fg");
+  EXPECT_TRUE(shell.wait_until([&] {
+    return shell.screen().find("Hecho =8-)") != std::string::npos;
+  })) << shell.screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, TerminalStopUnder,
+                         ::testing::Values(Shell::bash, Shell::dash, Shell::zsh),
+                         [](const auto& instance) {
+                           return std::string(program_of(instance.param));
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Cases, TerminalLife, ::testing::ValuesIn(CASES),
                          [](const auto& instance) { return std::string(instance.param.name); });
