@@ -1296,6 +1296,103 @@ INSTANTIATE_TEST_SUITE_P(Shells, TerminalStopUnder,
                            return std::string(program_of(instance.param));
                          });
 
+// A run whose output goes to a file leaves the terminal alone: keys typed
+// before it started are still there for the next program that reads them.
+TEST(TerminalOutputRedirected, KeysTypedBeforeTheRunAreLeftForTheNextReader) {
+  SKIP_UNDER_A_LAUNCHER("the terminal of the tool's own process");
+  VORTALIX_REQUIRE_PROGRAM("tmux");
+  TempDir dir;
+  write_file(dir / "GAME.DSK", patterned_dsk_image());
+  ASSERT_EQ(::mkfifo((dir / "go").c_str(), 0600), 0);
+  ShellOnTmux shell(dir);
+  ASSERT_TRUE(shell.started());
+  ASSERT_TRUE(shell.wait_until([&] { return shell.prompts().size() == 1; }));
+  const std::string commands_get = shell.prompts()[0].settings + "\n";
+  shell.enter("(read -r _ < go; LANG=C.UTF-8 " + shell_quoted(tool_binary()) +
+              " GAME.DSK > log; if read -r -t 0; then read -r typed; "
+              "echo \"typed ahead: $typed\"; fi)");
+  // The subshell waits, and the terminal has the settings commands get.
+  ASSERT_TRUE(shell.wait_until([&] {
+    return shell.descendant("bash") != 0 && shell.settings_now() == commands_get;
+  })) << shell.screen();
+  shell.enter("kept");
+  ASSERT_TRUE(shell.wait_until([&] { return last_prompt_row(shell.screen()) == "kept"; }))
+      << shell.screen();
+  const int go = ::open((dir / "go").c_str(), O_WRONLY);
+  ASSERT_GE(go, 0);
+  EXPECT_EQ(::write(go, "\n", 1), 1);
+  ::close(go);
+  ASSERT_TRUE(shell.wait_until([&] { return shell.prompts().size() == 2; })) << shell.screen();
+  EXPECT_EQ(shell.prompts().back().status, 0);
+  EXPECT_NE(shell.screen().find("typed ahead: kept"), std::string::npos) << shell.screen();
+  EXPECT_EQ(read_file(dir / "log"), vortalix::testing::CONVERSION_BYTES);
+}
+
+// Stopped with Ctrl-Z and brought back, a run whose output goes to a file
+// writes nothing of its own into it: the fresh line is for the terminal.
+TEST(TerminalOutputRedirected, CtrlZThenFgWritesNothingMoreToTheOutput) {
+  SKIP_UNDER_A_LAUNCHER("signals and job control of the tool's own process");
+  VORTALIX_REQUIRE_PROGRAM("tmux");
+  VORTALIX_REQUIRE_PROGRAM("strace");
+  TempDir dir;
+  write_file(dir / "GAME.DSK", patterned_dsk_image());
+  ASSERT_EQ(::mkfifo((dir / "go").c_str(), 0600), 0);
+  ShellOnTmux shell(dir);
+  ASSERT_TRUE(shell.started());
+  ASSERT_TRUE(shell.wait_until([&] { return shell.prompts().size() == 1; }));
+  shell.enter("(read -r _ < go; export ASAN_OPTIONS=detect_leaks=0 LANG=C.UTF-8; exec " +
+              shell_quoted(tool_binary()) + " GAME.DSK > log)");
+  Strace strace(shell, dir, Launch::slowed);
+  ASSERT_TRUE(strace.attached()) << shell.screen();
+  ASSERT_TRUE(shell.wait_until([&] {
+    return shell.tool_process() != 0 && read_file(dir / "log").find(" %") != std::string::npos;
+  })) << shell.screen();
+  shell.press("C-z");
+  ASSERT_TRUE(shell.wait_until([&] { return shell.prompts().size() == 2; })) << shell.screen();
+  EXPECT_EQ(shell.prompts().back().status, 128 + SIGTSTP);
+  shell.enter("fg");
+  ASSERT_TRUE(shell.wait_until([&] { return shell.prompts().size() == 3; })) << shell.screen();
+  EXPECT_EQ(shell.prompts().back().status, 0);
+  EXPECT_EQ(read_file(dir / "log"), vortalix::testing::CONVERSION_BYTES);
+}
+
+// Another program in the tool's job turns echo back on during the run: the
+// run, in front all along, leaves the terminal as that program made it at
+// its next redraws too.
+TEST(TerminalSettings, EchoAnotherProgramPutBackDuringTheRunStaysOn) {
+  SKIP_UNDER_A_LAUNCHER("the terminal of the tool's own process");
+  VORTALIX_REQUIRE_PROGRAM("tmux");
+  VORTALIX_REQUIRE_PROGRAM("strace");
+  TempDir dir;
+  write_file(dir / "GAME.DSK", patterned_dsk_image());
+  ASSERT_EQ(::mkfifo((dir / "go").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir / "pager").c_str(), 0600), 0);
+  ShellOnTmux shell(dir);
+  ASSERT_TRUE(shell.started());
+  ASSERT_TRUE(shell.wait_until([&] { return shell.prompts().size() == 1; }));
+  shell.enter(
+      "(read -r _ < go; export ASAN_OPTIONS=detect_leaks=0 LANG=C.UTF-8; "
+      "{ read -r _ < pager; stty echo; } | " +
+      shell_quoted(tool_binary()) + " GAME.DSK)");
+  Strace strace(shell, dir, Launch::slowed);
+  ASSERT_TRUE(strace.attached()) << shell.screen();
+  const auto echo_on = [&] { return shell.settings_now("-a").find(" echo ") != std::string::npos; };
+  ASSERT_TRUE(shell.wait_until([&] {
+    return shell.tool_process() != 0 && highest_percentage(shell.screen()) > 0 && !echo_on();
+  })) << shell.screen();
+  const int pager = ::open((dir / "pager").c_str(), O_WRONLY);
+  ASSERT_GE(pager, 0);
+  EXPECT_EQ(::write(pager, "\n", 1), 1);
+  ::close(pager);
+  ASSERT_TRUE(shell.wait_until(echo_on)) << shell.settings_now("-a");
+  const int drawn = highest_percentage(shell.screen());
+  ASSERT_TRUE(shell.wait_until([&] { return highest_percentage(shell.screen()) > drawn + 3; }))
+      << shell.screen();
+  EXPECT_TRUE(echo_on()) << shell.settings_now("-a");
+  ASSERT_TRUE(shell.wait_until([&] { return shell.prompts().size() == 2; })) << shell.screen();
+  EXPECT_EQ(shell.prompts().back().status, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, TerminalLife, ::testing::ValuesIn(CASES),
                          [](const auto& instance) { return std::string(instance.param.name); });
 
