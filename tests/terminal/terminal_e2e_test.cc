@@ -1,8 +1,9 @@
 // The screen and the keyboard of real terminals. Byte-exact runs have a
 // pseudo-terminal of 80 columns by 24 rows as standard input and output,
 // the byte stream read unchanged from its master side. Runs as a person has
-// them go through an interactive bash in a tmux pane: keys typed, signals
-// sent, job control, and the terminal's settings (stty -g) at every prompt.
+// them go through an interactive bash (dash and zsh too, where the shell
+// matters) in a tmux pane: keys typed, signals sent, job control, and the
+// terminal's settings (stty -g) at every prompt.
 #include <elf.h>
 #include <fcntl.h>
 #include <poll.h>
