@@ -199,5 +199,28 @@ TEST(ErrorLine, ShowsEveryByteATerminalCouldActOnAsAnEscape) {
   }
 }
 
+// Each sequence starts its range: its continuation bytes are the lowest
+// that range takes (0x80 after most leads), and it is a letter, shown as
+// it is.
+TEST(ErrorLine, TheLowestLettersOfEachLengthPassAsTheyAre) {
+  const EscapeCase cases[] = {
+      {"U+00C0 (C3 80)", "\xC3\x80.dsk", 53, "vortalix: \xC3\x80.dsk: file not found (error 53)"},
+      {"U+0800 (E0 A0 80)", "\xE0\xA0\x80.dsk", 53,
+       "vortalix: \xE0\xA0\x80.dsk: file not found (error 53)"},
+      {"U+1000 (E1 80 80)", "\xE1\x80\x80.dsk", 53,
+       "vortalix: \xE1\x80\x80.dsk: file not found (error 53)"},
+      {"U+10000 (F0 90 80 80)", "\xF0\x90\x80\x80.dsk", 53,
+       "vortalix: \xF0\x90\x80\x80.dsk: file not found (error 53)"},
+      {"U+40000 (F1 80 80 80)", "\xF1\x80\x80\x80.dsk", 53,
+       "vortalix: \xF1\x80\x80\x80.dsk: file not found (error 53)"},
+  };
+  for (const EscapeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost host;
+    EXPECT_EQ(host.run(c.typed), c.exit_status);
+    EXPECT_EQ(host.console.errors, c.line + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace vortalix::testing

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "convert/entry_lookup.h"
 #include "in_process/fake_host.h"
+#include "run/run.h"
 #include "support/case_names.h"
 #include "support/expected_output.h"
 
@@ -331,6 +334,59 @@ TEST(LongNames, TheRawImageIsNeverAFileSystemsShortNameOfAnotherFile) {
   EXPECT_EQ(host.run("OLDGAME.DSK"), 75);
   EXPECT_EQ(host.files.file("/work/Old Game Disk.720").data, bytes_of("another raw image"));
   EXPECT_EQ(host.files.paths().size(), 2u);
+}
+
+// A host may spell its working directory with a separator at the end: the
+// walk starts from the same directory as the name rules, and the aliases
+// it finds there stand for their entries in the opens.
+TEST(LongNames, AWorkingDirectorySpeltWithASeparatorAtTheEnd) {
+  const LongNameCase cases[] = {
+      {"a long directory and file name",
+       {"/work/Downloads/Monkey Island.dsk"},
+       "Downloads/Monkey Island.dsk",
+       0,
+       "/work/Downloads/Monkey Island.720",
+       "/work/Downloads/Monkey Island.dsk"},
+      {"a long file name",
+       {"/work/Monkey Island.dsk"},
+       "Monkey Island.dsk",
+       0,
+       "/work/Monkey Island.720",
+       "/work/Monkey Island.dsk"},
+      {"typed aliases",
+       {"/work/Downloads/Monkey Island.dsk"},
+       "DOWNLO~1/MONKEY~1.DSK",
+       0,
+       "/work/Downloads/Monkey Island.720",
+       "/work/Downloads/Monkey Island.dsk"},
+  };
+  for (const LongNameCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost host;
+    host.files.working_directory = "/work/";
+    for (const std::string& file : c.files) host.files.add_file(file, patterned_dsk_image());
+    EXPECT_EQ(host.run(c.typed), c.exit_status);
+    EXPECT_EQ(host.console.errors, "");
+    ASSERT_TRUE(host.files.exists(c.raw_image));
+    EXPECT_EQ(host.files.file(c.raw_image).data, disk_of(host.files.file(c.read).data));
+  }
+}
+
+// A DOS name has no alias, also where the file system keeps a short name
+// for it (as Windows does, the name itself); a long name has the file
+// system's.
+TEST(LongNames, ADosNameHasNoAliasWhateverShortNameTheFileSystemKeeps) {
+  FakeHost host;
+  host.files.matches_like_windows = true;
+  host.files.short_names = {{"/work/GAME.DSK", "GAME.DSK"},
+                            {"/work/Monkey Island.dsk", "MONK~TIW.DSK"}};
+  host.files.add_file("/work/GAME.DSK", patterned_dsk_image());
+  host.files.add_file("/work/Monkey Island.dsk", patterned_dsk_image());
+  Platform platform{{}, host.console, host.files, host.tone, host.session, host.memory};
+  vortalix::Run run(platform, [](vortalix::Run&) { std::abort(); });
+  const HostPath work{"/work", {}, 0};
+  EXPECT_EQ(alias_of_entry(run, work, "GAME.DSK"), "");
+  EXPECT_EQ(alias_of_entry(run, work, "Monkey Island.dsk"), "MONK~TIW.DSK");
 }
 
 }  // namespace

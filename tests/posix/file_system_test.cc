@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -174,6 +176,46 @@ TEST_F(PosixFiles, AnIdentityIsTheFilesOrAFailure) {
     EXPECT_EQ(files_.close(opened.handle), Fault::none);
   const IdentityRead closed = files_.identity(image.handle);
   EXPECT_NE(closed.fault, Fault::none);
+}
+
+// Levels up, then down again into a directory beside the working
+// directory: each step is taken, and the name opens where the steps lead,
+// never where the first one did.
+TEST_F(PosixFiles, ANameTwoLevelsUpOpensWhereAllTheStepsLead) {
+  std::filesystem::create_directories(directory_ + "/top/mid/low");
+  std::filesystem::create_directories(directory_ + "/top/other");
+  put("top/other/GAME.DSK", "beside");
+  put("top/mid/GAME.DSK", "one level up");
+  put("top/GAME.DSK", "two levels up");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(directory_ + "/top/mid/low");
+  const Opened opened =
+      files_.open(HostPath{"/nowhere/at/all", {"other", "GAME.DSK"}, 2}, Access::read);
+  std::filesystem::current_path(before);
+  ASSERT_EQ(opened.fault, Fault::none);
+  std::array<std::byte, 16> bytes{};
+  const Transferred read = files_.read(opened.handle, bytes);
+  EXPECT_EQ(read.fault, Fault::none);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), read.count), "beside");
+  EXPECT_EQ(files_.close(opened.handle), Fault::none);
+}
+
+// A device that has nothing to give for now (a non-blocking pipe whose
+// writer is still there) ends the read with what it had, and no fault.
+TEST(PosixFileSystem, ADeviceWithNothingMoreToGiveEndsTheRead) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+  ASSERT_EQ(::write(ends[1], "bytes", 5), 5);
+  PosixFileSystem files;
+  std::array<std::byte, 16> into{};
+  const Transferred some = files.read(ends[0], into);
+  EXPECT_EQ(some.fault, Fault::none);
+  EXPECT_EQ(some.count, 5u);
+  const Transferred none = files.read(ends[0], into);
+  EXPECT_EQ(none.fault, Fault::none);
+  EXPECT_EQ(none.count, 0u);
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 }  // namespace

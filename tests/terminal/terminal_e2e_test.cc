@@ -1,8 +1,9 @@
 // The screen and the keyboard of real terminals. Byte-exact runs have a
 // pseudo-terminal of 80 columns by 24 rows as standard input and output,
 // the byte stream read unchanged from its master side. Runs as a person has
-// them go through an interactive bash in a tmux pane: keys typed, signals
-// sent, job control, and the terminal's settings (stty -g) at every prompt.
+// them go through an interactive bash (dash and zsh too, where the shell
+// matters) in a tmux pane: keys typed, signals sent, job control, and the
+// terminal's settings (stty -g) at every prompt.
 #include <elf.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -381,7 +382,18 @@ struct Prompt {
 
 // The interactive shell in the pane. Only bash notes its prompts (see
 // prompts()); dash starts no fresh line of its own before its job lines.
-enum class Shell { bash, dash };
+// zsh reads no start-up files (no new-user wizard) and marks no unended
+// line.
+enum class Shell { bash, dash, zsh };
+
+const char* program_of(Shell kind) {
+  switch (kind) {
+    case Shell::bash: return "bash";
+    case Shell::dash: return "dash";
+    case Shell::zsh: return "zsh";
+  }
+  return "";
+}
 
 class ShellOnTmux {
  public:
@@ -394,9 +406,10 @@ class ShellOnTmux {
                "PS1='$ '\nHISTFILE=/dev/null\n"
                "PROMPT_COMMAND='s=$?; echo \"$s $(stty -g)\" >> " +
                    dir / "prompts" + "'\n");
-    const std::string shell = "cd " + shell_quoted(dir.path()) +
-                              (kind == Shell::bash ? " && exec bash --noprofile --rcfile shellrc -i"
-                                                   : " && PS1='$ ' exec dash -i");
+    const char* start = kind == Shell::bash   ? " && exec bash --noprofile --rcfile shellrc -i"
+                        : kind == Shell::dash ? " && PS1='$ ' exec dash -i"
+                                              : " && PS1='$ ' exec zsh -f +o promptsp -i";
+    const std::string shell = "cd " + shell_quoted(dir.path()) + start;
     started_ =
         // SHELL: tmux starts the command through it, and a build user's login
         // shell may be nologin.
@@ -1224,6 +1237,161 @@ TEST(TerminalUnderDash, CtrlZLeavesTheProgressRowBeforeTheRunStops) {
   EXPECT_TRUE(shell.wait_until([&] {
     return shell.screen().find("Hecho =8-)") != std::string::npos;
   })) << shell.screen();
+}
+
+// Keys typed unseen during a run, Enter included, then Ctrl-Z: the stop
+// throws them away before it gives the terminal back, so that none reaches
+// the shell as a blind command, whichever shell it is. The settings that
+// commands get afterwards are those they got before the run.
+class TerminalStopUnder : public ::testing::TestWithParam<Shell> {};
+
+TEST_P(TerminalStopUnder, CtrlZThrowsAwayTheKeysTypedDuringTheRun) {
+  SKIP_UNDER_A_LAUNCHER("signals and job control of the tool's own process");
+  const char* program = program_of(GetParam());
+  VORTALIX_REQUIRE_PROGRAM("tmux");
+  VORTALIX_REQUIRE_PROGRAM("strace");
+  VORTALIX_REQUIRE_PROGRAM(program);
+  TempDir dir;
+  write_file(dir / "GAME.DSK", patterned_dsk_image());
+  ASSERT_EQ(::mkfifo((dir / "go").c_str(), 0600), 0);
+  ShellOnTmux shell(dir, GetParam());
+  ASSERT_TRUE(shell.started());
+  // A command's file, whole once it is there.
+  const auto noted = [&](const std::string& name) {
+    shell.enter("stty -a > noting; mv noting " + name);
+    return shell.wait_until([&] { return file_exists(dir / name); });
+  };
+  ASSERT_TRUE(shell.wait_until([&] { return last_prompt_row(shell.screen()) == "$"; }))
+      << shell.screen();
+  ASSERT_TRUE(noted("before")) << shell.screen();
+  shell.enter("(read -r _ < go; export ASAN_OPTIONS=detect_leaks=0 LANG=C.UTF-8; exec " +
+              shell_quoted(tool_binary()) + " GAME.DSK)");
+  Strace strace(shell, dir, Launch::slowed, program);
+  ASSERT_TRUE(strace.attached()) << shell.screen();
+  ASSERT_TRUE(shell.wait_until([&] {
+    return shell.tool_process() != 0 && highest_percentage(shell.screen()) > 0 &&
+           shell.settings_now("-a").find("-echo ") != std::string::npos;
+  })) << shell.screen();
+  shell.type("touch TYPEDX");
+  shell.press("Enter");
+  shell.press("C-z");
+  ASSERT_TRUE(shell.wait_until([&] {
+    return stopped_in_its_handler(shell.tool_process()) &&
+           last_prompt_row(shell.screen()).starts_with("$");
+  })) << shell.screen();
+  // The shell reads its input in order: what it had been left, it has run
+  // by the time the command typed now has.
+  ASSERT_TRUE(noted("after")) << shell.screen();
+  EXPECT_FALSE(file_exists(dir / "TYPEDX")) << shell.screen();
+  EXPECT_EQ(shell.screen().find("TYPEDX"), std::string::npos) << shell.screen();
+  EXPECT_EQ(read_file(dir / "after"), read_file(dir / "before"));
+  shell.enter("fg");
+  EXPECT_TRUE(shell.wait_until([&] {
+    return shell.screen().find("Hecho =8-)") != std::string::npos;
+  })) << shell.screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, TerminalStopUnder,
+                         ::testing::Values(Shell::bash, Shell::dash, Shell::zsh),
+                         [](const auto& instance) {
+                           return std::string(program_of(instance.param));
+                         });
+
+// A run whose output goes to a file leaves the terminal alone: keys typed
+// before it started are still there for the next program that reads them.
+TEST(TerminalOutputRedirected, KeysTypedBeforeTheRunAreLeftForTheNextReader) {
+  SKIP_UNDER_A_LAUNCHER("the terminal of the tool's own process");
+  VORTALIX_REQUIRE_PROGRAM("tmux");
+  TempDir dir;
+  write_file(dir / "GAME.DSK", patterned_dsk_image());
+  ASSERT_EQ(::mkfifo((dir / "go").c_str(), 0600), 0);
+  ShellOnTmux shell(dir);
+  ASSERT_TRUE(shell.started());
+  ASSERT_TRUE(shell.wait_until([&] { return shell.prompts().size() == 1; }));
+  const std::string commands_get = shell.prompts()[0].settings + "\n";
+  shell.enter("(read -r _ < go; LANG=C.UTF-8 " + shell_quoted(tool_binary()) +
+              " GAME.DSK > log; if read -r -t 0; then read -r typed; "
+              "echo \"typed ahead: $typed\"; fi)");
+  // The subshell waits, and the terminal has the settings commands get.
+  ASSERT_TRUE(shell.wait_until([&] {
+    return shell.descendant("bash") != 0 && shell.settings_now() == commands_get;
+  })) << shell.screen();
+  shell.enter("kept");
+  ASSERT_TRUE(shell.wait_until([&] { return last_prompt_row(shell.screen()) == "kept"; }))
+      << shell.screen();
+  const int go = ::open((dir / "go").c_str(), O_WRONLY);
+  ASSERT_GE(go, 0);
+  EXPECT_EQ(::write(go, "\n", 1), 1);
+  ::close(go);
+  ASSERT_TRUE(shell.wait_until([&] { return shell.prompts().size() == 2; })) << shell.screen();
+  EXPECT_EQ(shell.prompts().back().status, 0);
+  EXPECT_NE(shell.screen().find("typed ahead: kept"), std::string::npos) << shell.screen();
+  EXPECT_EQ(read_file(dir / "log"), vortalix::testing::CONVERSION_BYTES);
+}
+
+// Stopped with Ctrl-Z and brought back, a run whose output goes to a file
+// writes nothing of its own into it: the fresh line is for the terminal.
+TEST(TerminalOutputRedirected, CtrlZThenFgWritesNothingMoreToTheOutput) {
+  SKIP_UNDER_A_LAUNCHER("signals and job control of the tool's own process");
+  VORTALIX_REQUIRE_PROGRAM("tmux");
+  VORTALIX_REQUIRE_PROGRAM("strace");
+  TempDir dir;
+  write_file(dir / "GAME.DSK", patterned_dsk_image());
+  ASSERT_EQ(::mkfifo((dir / "go").c_str(), 0600), 0);
+  ShellOnTmux shell(dir);
+  ASSERT_TRUE(shell.started());
+  ASSERT_TRUE(shell.wait_until([&] { return shell.prompts().size() == 1; }));
+  shell.enter("(read -r _ < go; export ASAN_OPTIONS=detect_leaks=0 LANG=C.UTF-8; exec " +
+              shell_quoted(tool_binary()) + " GAME.DSK > log)");
+  Strace strace(shell, dir, Launch::slowed);
+  ASSERT_TRUE(strace.attached()) << shell.screen();
+  ASSERT_TRUE(shell.wait_until([&] {
+    return shell.tool_process() != 0 && read_file(dir / "log").find(" %") != std::string::npos;
+  })) << shell.screen();
+  shell.press("C-z");
+  ASSERT_TRUE(shell.wait_until([&] { return shell.prompts().size() == 2; })) << shell.screen();
+  EXPECT_EQ(shell.prompts().back().status, 128 + SIGTSTP);
+  shell.enter("fg");
+  ASSERT_TRUE(shell.wait_until([&] { return shell.prompts().size() == 3; })) << shell.screen();
+  EXPECT_EQ(shell.prompts().back().status, 0);
+  EXPECT_EQ(read_file(dir / "log"), vortalix::testing::CONVERSION_BYTES);
+}
+
+// Another program in the tool's job turns echo back on during the run: the
+// run, in front all along, leaves the terminal as that program made it at
+// its next redraws too.
+TEST(TerminalSettings, EchoAnotherProgramPutBackDuringTheRunStaysOn) {
+  SKIP_UNDER_A_LAUNCHER("the terminal of the tool's own process");
+  VORTALIX_REQUIRE_PROGRAM("tmux");
+  VORTALIX_REQUIRE_PROGRAM("strace");
+  TempDir dir;
+  write_file(dir / "GAME.DSK", patterned_dsk_image());
+  ASSERT_EQ(::mkfifo((dir / "go").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir / "pager").c_str(), 0600), 0);
+  ShellOnTmux shell(dir);
+  ASSERT_TRUE(shell.started());
+  ASSERT_TRUE(shell.wait_until([&] { return shell.prompts().size() == 1; }));
+  shell.enter(
+      "(read -r _ < go; export ASAN_OPTIONS=detect_leaks=0 LANG=C.UTF-8; "
+      "{ read -r _ < pager; stty echo; } | " +
+      shell_quoted(tool_binary()) + " GAME.DSK)");
+  Strace strace(shell, dir, Launch::slowed);
+  ASSERT_TRUE(strace.attached()) << shell.screen();
+  const auto echo_on = [&] { return shell.settings_now("-a").find(" echo ") != std::string::npos; };
+  ASSERT_TRUE(shell.wait_until([&] {
+    return shell.tool_process() != 0 && highest_percentage(shell.screen()) > 0 && !echo_on();
+  })) << shell.screen();
+  const int pager = ::open((dir / "pager").c_str(), O_WRONLY);
+  ASSERT_GE(pager, 0);
+  EXPECT_EQ(::write(pager, "\n", 1), 1);
+  ::close(pager);
+  ASSERT_TRUE(shell.wait_until(echo_on)) << shell.settings_now("-a");
+  const int drawn = highest_percentage(shell.screen());
+  ASSERT_TRUE(shell.wait_until([&] { return highest_percentage(shell.screen()) > drawn + 3; }))
+      << shell.screen();
+  EXPECT_TRUE(echo_on()) << shell.settings_now("-a");
+  ASSERT_TRUE(shell.wait_until([&] { return shell.prompts().size() == 2; })) << shell.screen();
+  EXPECT_EQ(shell.prompts().back().status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TerminalLife, ::testing::ValuesIn(CASES),

@@ -197,5 +197,19 @@ TEST(Console, TheCursorStartsAtTheTopLeft) {
   EXPECT_EQ(device.written, "");
 }
 
+// The cursor in the last column, before anything is written there, is
+// still on its row: a move to column one stays on it.
+TEST(Console, TheCursorInTheLastColumnIsStillOnItsRow) {
+  RecordingDevice device(SCREEN, 10);
+  Console console(device);
+  console.write_item("012345678");
+  EXPECT_EQ(console.row(), 1);
+  EXPECT_EQ(console.column(), 10);
+  console.move_to_column_one(console.row());
+  EXPECT_EQ(device.written, "012345678\r");
+  EXPECT_EQ(console.row(), 1);
+  EXPECT_EQ(console.column(), 1);
+}
+
 }  // namespace
 }  // namespace vortalix

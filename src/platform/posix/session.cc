@@ -224,7 +224,8 @@ void leave_the_output_line() {
 void on_terminal_stop(int signal) {
   const int saved_errno = errno;
   leave_the_output_line();
-  give_terminal_back(false);
+  // Keys typed unseen so far would reach the shell as a blind command.
+  give_terminal_back(true);
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
   // SIGTSTP and a valid action: the calls below cannot fail.
