@@ -62,6 +62,7 @@ struct NormalisedName {
 struct NameOutcome {
   ErrorNumber error = error::none;  // none when the name is accepted
   NormalisedName normalised;
+  bool too_long = false;  // refused only for its length
 };
 
 // Reserved device names are the caller's to catch first. Errors:

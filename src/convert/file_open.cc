@@ -190,7 +190,12 @@ void open_named_file(Run& run, FileRole role, std::string_view typed_name,
   const NameHost host{files.naming(), files.current_drive(),
                       [&files](char drive) { return files.current_directory(drive); }};
   NameOutcome name = normalise_name(typed_name, host);
-  if (name.error != error::none) raise_failure(run, name.error);
+  run.summary.name_too_long = name.too_long;
+  // On a host with drives, the rules find no drive only where its root is
+  // no directory.
+  const bool no_drive = name.error == error::device_unavailable && files.naming().drives;
+  if (name.error != error::none)
+    raise_failure(run, name.error, no_drive ? HostCondition::invalid_drive : HostCondition::none);
   const bool named_after_entry = !file_name_of_entry.empty();
   if (named_after_entry) name_after_entry(run, name.normalised, file_name_of_entry);
 
@@ -201,8 +206,10 @@ void open_named_file(Run& run, FileRole role, std::string_view typed_name,
   // touched.
   if (role == FileRole::raw_image) {
     const OpenFile* image = run.files.find(FileRole::dsk_image);
-    if (image != nullptr && !image->device && image->normalised_name == file.normalised_name)
+    if (image != nullptr && !image->device && image->normalised_name == file.normalised_name) {
+      run.summary.raw_image_refusal = RawImageRefusal::same_name;
       raise_failure(run, error::file_already_open);
+    }
   }
 
   // Each component spelt as the entry it names; a raw image that has to be
@@ -211,23 +218,30 @@ void open_named_file(Run& run, FileRole role, std::string_view typed_name,
   if (role == FileRole::raw_image && found.last != FoundBy::nothing &&
       !found.path.components.empty())
     run.summary.raw_file_name = found.path.components.back();
-  if (role == FileRole::raw_image && is_dsk_image_entry(run, found.path))
+  if (role == FileRole::raw_image && is_dsk_image_entry(run, found.path)) {
+    run.summary.raw_image_refusal = RawImageRefusal::same_entry;
     raise_failure(run, error::file_already_open);
+  }
   // Never another entry reached by its alias: a conversion overwrites no
   // file that the user did not name.
-  if (role == FileRole::raw_image && found.last == FoundBy::alias)
+  if (role == FileRole::raw_image && found.last == FoundBy::alias) {
+    run.summary.raw_image_refusal = RawImageRefusal::alias_of_another;
     raise_failure(run, error::path_file_access_error);
+  }
   const Handle handle = open_in_file_system(run, role, found.path);
   file.handle = handle;
   file.entry = found.path;
   file.identity = files.identity(handle);
   // Closed before anything is written or cut: the input stays as it was.
-  if (role == FileRole::raw_image && is_open_dsk_image(run, file.identity))
+  if (role == FileRole::raw_image && is_open_dsk_image(run, file.identity)) {
+    run.summary.raw_image_refusal = RawImageRefusal::same_file;
     refuse_handle(run, handle, error::file_already_open);
+  }
   // A terminal that a person types on is the keyboard, as "KYBD:" is: it
   // can be checked for, but gives no records, and nothing switches it to
   // raw mode. As the raw image it is a character device like any other.
   const bool keyboard = role != FileRole::raw_image && files.is_keyboard(handle);
+  run.summary.dsk_image_is_keyboard = keyboard && role == FileRole::dsk_image;
   if (keyboard && role == FileRole::dsk_image) refuse_handle(run, handle, error::bad_file_mode);
 
   OpenFile& opened = add_to_run(run, std::move(file));

@@ -180,6 +180,109 @@ bool names_an_entry(FileSystem& files, std::string_view argument) {
   return files.find_entry(directory, last).has_value();
 }
 
+// Why the tool itself refused, where the number alone does not say: the
+// words that follow the number in place of a host's condition.
+std::string_view refusal_reason(ErrorNumber number, const RunSummary& summary,
+                                HostCondition keyboard_condition) {
+  switch (summary.raw_image_refusal) {
+    case RawImageRefusal::none: break;
+    case RawImageRefusal::same_name:
+    case RawImageRefusal::same_entry:
+      return "the DSK image is named as a raw image, so the raw image would be the image itself";
+    case RawImageRefusal::same_file:
+      return "a link to the DSK image: the raw image would be the image itself";
+    case RawImageRefusal::same_bytes:
+      return "the DSK image's size and first record: the raw image would be the image itself or "
+             "a copy of it";
+    case RawImageRefusal::alias_of_another:
+      return "the raw image's name is this file's alias, and a file reached by its alias is "
+             "never overwritten";
+    case RawImageRefusal::locked: return "another run of the tool is writing it";
+  }
+  if (number == error::bad_file_name && summary.name_too_long)
+    return "longer than the 129 characters that a DOS name may hold";
+  if (number == error::bad_record_number && summary.dsk_image_is_pipe)
+    return "a pipe, which cannot be read in records";
+  if (number == error::bad_file_mode && summary.dsk_image_is_keyboard)
+    return host_condition_text(keyboard_condition);
+  return {};
+}
+
+bool is_blank(char c) { return c == ' '; }
+
+// The name with each run of blanks taken as one.
+std::string blanks_as_one(std::string_view name) {
+  std::string joined;
+  for (const char c : name)
+    if (!is_blank(c) || joined.empty() || !is_blank(joined.back())) joined += c;
+  return joined;
+}
+
+// The directory part of a name, as the host reaches it, and its file part.
+struct SplitName {
+  HostPath directory;
+  std::string_view file;
+};
+
+SplitName split_name(FileSystem& files, std::string_view name) {
+  const NamingRules rules = files.naming();
+  SplitName split;
+  HostPath& directory = split.directory;
+  const bool drive =
+      rules.drives && name.size() >= 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/');
+  if (drive) {
+    directory.start = std::string(name.substr(0, 3));
+    name.remove_prefix(3);
+  } else if (!name.empty() && (name.front() == '/' || name.front() == '\\')) {
+    directory.start = std::string(1, rules.separator);
+  } else {
+    directory.start = files.current_directory(files.current_drive());
+    directory.levels_up = 0;
+  }
+  std::vector<std::string> components;
+  while (!name.empty()) {
+    const std::size_t end = std::min(name.find_first_of("/\\"), name.size());
+    if (end > 0) components.emplace_back(name.substr(0, end));
+    if (end == name.size()) {
+      split.file = name;
+      components.pop_back();
+    }
+    name.remove_prefix(std::min(end + 1, name.size()));
+  }
+  directory.components = std::move(components);
+  return split;
+}
+
+// The entry of the tail's directory whose name, its runs of blanks taken as
+// one, is the tail's file part: what the shell split at a run of blanks,
+// which the tail joined with one. Empty when there is none.
+std::string entry_with_blanks_taken_as_one(FileSystem& files, std::string_view tail) {
+  const SplitName split = split_name(files, tail);
+  if (split.file.empty()) return {};
+  const std::optional<std::vector<std::string>> entries = files.list_directory(split.directory);
+  if (!entries) return {};
+  for (const std::string& entry : *entries)
+    if (entry != split.file && blanks_as_one(entry) == split.file) return entry;
+  return {};
+}
+
+// The raw image's folder or medium takes no new file, or the file is not
+// the user's to write: another folder would take it.
+bool refused_for_its_place(HostCondition condition) {
+  switch (condition) {
+    case HostCondition::permission_denied:
+    case HostCondition::not_permitted:
+    case HostCondition::marked_read_only:
+    case HostCondition::read_only_file_system:
+    case HostCondition::write_protected: return true;
+    default: return false;
+  }
+}
+
+bool asks_for_help(std::string_view tail, const HostWords& words) {
+  return tail.starts_with('-') || (words.slash_question_asks_help && tail.starts_with("/?"));
+}
+
 }  // namespace
 
 std::size_t file_part_start(std::string_view name, bool drives) {
@@ -255,9 +358,12 @@ std::string_view error_line(const Run& run, int stop_signal, char* room, std::si
   }
   line.add(" (error ");
   line.add_number(failure.first);
-  if (const std::string_view host = host_condition_text(failure.first_condition); !host.empty()) {
+  std::string_view why =
+      refusal_reason(failure.first, summary, run.platform.files.naming().words.keyboard);
+  if (why.empty()) why = host_condition_text(failure.first_condition);
+  if (!why.empty()) {
     line.add(": ");
-    line.add(host);
+    line.add(why);
   }
   line.add(")");
   add_what_the_raw_image_holds(line, summary, on_the_raw_image);
@@ -267,23 +373,65 @@ std::string_view error_line(const Run& run, int stop_signal, char* room, std::si
 std::string_view hint_line(Run& run, char* room, std::size_t size) {
   const FailureState& failure = run.failure;
   const RunSummary& summary = run.summary;
-  if (summary.subject != Subject::input || !names_nothing(failure.first)) return {};
+  FileSystem& files = run.platform.files;
+  const HostWords words = files.naming().words;
   LineText line(room, size);
   line.add("vortalix: ");
-  FileSystem& files = run.platform.files;
-  if (!summary.typed_tail.empty() && summary.typed_tail.front() == '-') {
+  // Started alone in a window of its own, with no name: a double click.
+  if (failure.first == error::none) {
+    if (!summary.usage_shown || !run.platform.console.closes_with_the_tool()) return {};
+    line.add("to convert a DSK image, drop it onto vortalix");
+    line.add(words.program_suffix);
+    line.add(", or several onto vortalix-convert-all");
+    line.add(words.program_suffix);
+    return line.text();
+  }
+  if (failure.first == error::stop_requested) return {};
+  const bool on_the_input = summary.subject == Subject::input;
+  const std::span<const char* const> arguments = run.platform.arguments;
+  const bool joined = on_the_input && names_nothing(failure.first) && arguments.size() >= 2;
+  if (joined && names_an_entry(files, arguments.front())) {
+    line.add("the ");
+    line.add_number(arguments.size());
+    line.add(" arguments were joined into one name; vortalix-convert-all");
+    line.add(words.program_suffix);
+    line.add(" converts several images and folders");
+    return line.text();
+  }
+  if (joined) {
+    const std::string entry = entry_with_blanks_taken_as_one(files, summary.typed_tail);
+    if (!entry.empty()) {
+      line.add("the arguments were joined with one blank each; quote the name as it is: \"");
+      line.add_name(
+          summary.typed_tail.substr(0, file_part_start(summary.typed_tail, files.naming().drives)));
+      line.add_name(entry);
+      line.add("\"");
+      return line.text();
+    }
+  }
+  if (on_the_input && names_nothing(failure.first) && asks_for_help(summary.typed_tail, words)) {
     line.add("the tool takes no options, only the name of one DSK image (see ");
-    line.add(files.naming().drives ? "README.txt" : "man vortalix");
+    line.add(words.manual);
     line.add(")");
     return line.text();
   }
-  const std::span<const char* const> arguments = run.platform.arguments;
-  if (arguments.size() < 2 || !names_an_entry(files, arguments.front())) return {};
-  line.add("the ");
-  line.add_number(arguments.size());
-  line.add(" arguments were joined into one name; vortalix-convert-all converts several images ");
-  line.add("and folders");
-  return line.text();
+  if (failure.first == error::bad_file_name && summary.name_too_long) {
+    const std::string_view tail = summary.typed_tail;
+    line.add("run the tool in the image's folder, with the file's name alone (vortalix");
+    line.add(words.program_suffix);
+    line.add(" ");
+    line.add_name(tail.substr(file_part_start(tail, files.naming().drives)));
+    line.add(")");
+    return line.text();
+  }
+  if (!on_the_input && summary.raw_image_refusal == RawImageRefusal::none &&
+      refused_for_its_place(failure.first_condition)) {
+    line.add("vortalix-convert-all");
+    line.add(words.program_suffix);
+    line.add(" -o DIR writes the raw image into the folder DIR instead");
+    return line.text();
+  }
+  return {};
 }
 
 void tell_on_standard_error(Run& run) {

@@ -50,6 +50,7 @@ void strings_out_of_memory() { raise_failure(*run_of_strings, error::out_of_stri
   for (std::string_view line : BANNER) run.console.write_line(line);
   if (tail.text.empty()) {
     run.console.write_line(USAGE_LINE);
+    run.summary.usage_shown = true;
     conclude(run);
   }
 

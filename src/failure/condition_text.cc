@@ -82,6 +82,10 @@ std::string_view host_condition_text(HostCondition condition) {
     case HostCondition::cannot_make: return "the directory takes no more entries";
     case HostCondition::invalid_drive: return "no such drive";
     case HostCondition::not_connected: return "the device is not connected";
+    case HostCondition::is_a_folder: return "is a folder";
+    case HostCondition::not_a_folder: return "not a folder";
+    case HostCondition::console_device: return "a device name: the console";
+    case HostCondition::printer_port: return "a device name: a printer port";
   }
   return {};
 }

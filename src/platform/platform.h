@@ -91,6 +91,11 @@ enum class HostCondition : std::uint8_t {
   cannot_make,
   invalid_drive,
   not_connected,
+  // Windows' own words for some of the above, which its platform gives.
+  is_a_folder,
+  not_a_folder,
+  console_device,  // a name that Windows opens as the console (CON)
+  printer_port,    // PRN, LPT1 to LPT9
 };
 
 struct Outcome {
@@ -116,10 +121,21 @@ struct FileIdentity {
 };
 
 // What the name rules need to know of the host's names.
+// How the host's programs, their documents and their help are named, for
+// the hints on standard error.
+struct HostWords {
+  std::string_view program_suffix;           // ".exe"
+  std::string_view manual = "man vortalix";  // where the tool is described
+  bool slash_question_asks_help = false;     // "/?" is the host's ask for help
+  // Why a terminal that a person types on is refused as the DSK image.
+  HostCondition keyboard = HostCondition::none;
+};
+
 struct NamingRules {
   bool drives = false;                   // a name may start with a drive ("C:")
   char separator = '/';                  // of a normalised name
   std::size_t longest_entry_name = 255;  // bytes
+  HostWords words = {};
 };
 
 // A name as the file system is to reach it: a directory to start from,

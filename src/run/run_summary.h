@@ -13,6 +13,18 @@ namespace vortalix {
 // image's.
 enum class Subject : std::uint8_t { input, raw_image };
 
+// Why the output open refused the raw image; the line on standard error
+// words each.
+enum class RawImageRefusal : std::uint8_t {
+  none,
+  same_name,         // its normalised name is the DSK image's own
+  same_entry,        // the DSK image's entry, in another case
+  alias_of_another,  // reached only as another entry's alias (75)
+  same_file,         // the DSK image by identity: a hard or symbolic link
+  same_bytes,        // the DSK image's size and first record: the image itself or a copy
+  locked,            // another run holds it (70)
+};
+
 struct RunSummary {
   // The tail as typed: leading blanks skipped, ended before a CR or NUL.
   std::string typed_tail;
@@ -43,6 +55,15 @@ struct RunSummary {
   bool raw_image_flush_failed = false;
   // The DSK image's size, where it is a regular file.
   std::optional<std::uint64_t> dsk_image_size;
+  RawImageRefusal raw_image_refusal = RawImageRefusal::none;
+  // The name rules refused a name only for its length.
+  bool name_too_long = false;
+  // The DSK image, no regular file, could not be positioned: a pipe.
+  bool dsk_image_is_pipe = false;
+  // The DSK image is a terminal that a person types on.
+  bool dsk_image_is_keyboard = false;
+  // The run printed the usage line: no name was given.
+  bool usage_shown = false;
 };
 
 }  // namespace vortalix

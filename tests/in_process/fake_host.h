@@ -138,7 +138,10 @@ class FakeFileSystem final : public FileSystem {
   int open_handles() const { return static_cast<int>(handles_.size()); }
   int calls(Operation operation) const;
 
-  NamingRules naming() override { return {false, '/'}; }
+  NamingRules naming() override { return {false, '/', 255, words}; }
+  // The words of the host the hints name: a POSIX host's, unless a test
+  // gives Windows' own.
+  HostWords words;
   char current_drive() override { return 0; }
   std::string current_directory(char) override;
   std::optional<std::string> find_entry(const HostPath& directory, std::string_view name) override;

@@ -27,7 +27,7 @@ Outcome open_outcome(const std::wstring& name) {
   if (outcome.condition == HostCondition::permission_denied) {
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-      outcome.condition = HostCondition::is_a_directory;
+      outcome.condition = HostCondition::is_a_folder;
   }
   return outcome;
 }
