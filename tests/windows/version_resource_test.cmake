@@ -3,6 +3,7 @@
 # them to what Explorer's Properties is to show: the product, its version
 # (also as the four numbers of the fixed part), the program's description,
 # its own file name, the licence's copyright line, and an icon.
+cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND "${WINDRES}" --input "${EXECUTABLE}" --output-format=rc
                 RESULT_VARIABLE status OUTPUT_VARIABLE resources ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
