@@ -95,9 +95,9 @@ class LineText {
   std::size_t length_ = 0;
 };
 
-std::string_view signal_name(int signal) {
+std::string_view signal_name(int signal, const HostWords& words) {
   switch (signal) {
-    case stop_signals::hang_up: return "SIGHUP";
+    case stop_signals::hang_up: return words.hang_up;
     case stop_signals::interrupt: return "SIGINT";
     case stop_signals::quit: return "SIGQUIT";
     case stop_signals::terminate: return "SIGTERM";
@@ -105,8 +105,8 @@ std::string_view signal_name(int signal) {
   }
 }
 
-void add_signal(LineText& line, int signal) {
-  if (const std::string_view name = signal_name(signal); !name.empty()) {
+void add_signal(LineText& line, int signal, const HostWords& words) {
+  if (const std::string_view name = signal_name(signal, words); !name.empty()) {
     line.add(name);
   } else {
     line.add("signal ");
@@ -338,7 +338,7 @@ std::string_view error_line(const Run& run, int stop_signal, char* room, std::si
       line.add(": ");
     }
     line.add("stopped by ");
-    add_signal(line, stop_signal);
+    add_signal(line, stop_signal, run.platform.files.naming().words);
     if (summary.raw_image_opened) add_what_the_raw_image_holds(line, summary, true);
     return line.text();
   }

@@ -129,6 +129,8 @@ struct HostWords {
   bool slash_question_asks_help = false;     // "/?" is the host's ask for help
   // Why a terminal that a person types on is refused as the DSK image.
   HostCondition keyboard = HostCondition::none;
+  // What the stop line calls the hang-up that stopped the run.
+  std::string_view hang_up = "SIGHUP";
 };
 
 struct NamingRules {

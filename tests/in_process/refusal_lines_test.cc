@@ -19,7 +19,8 @@
 namespace vortalix::testing {
 namespace {
 
-const HostWords WINDOWS_WORDS{".exe", "README.txt", true, HostCondition::console_device};
+const HostWords WINDOWS_WORDS{".exe", "README.txt", true, HostCondition::console_device,
+                              "the closing of its console window, a logoff or a shutdown"};
 
 struct RefusalCase {
   const char* what;
@@ -267,6 +268,24 @@ TEST(DoubleClick, TellsWhatToDropAfterTheUsageLine) {
                            "several onto vortalix-convert-all.exe\n"
                          : "");
     EXPECT_EQ(host.console.output.find("vortalix:"), std::string::npos);
+  }
+}
+
+// Windows ends a run as a hang-up when its console window closes, or at a
+// logoff or shutdown: the stop line says so in those words, and no hint
+// follows.
+TEST(StopLine, NamesTheHangUpInTheHostsWords) {
+  for (const bool windows : {false, true}) {
+    SCOPED_TRACE(windows ? "Windows' words" : "a POSIX host's words");
+    FakeHost host;
+    if (windows) host.files.words = WINDOWS_WORDS;
+    host.files.add_file("/work/GAME.DSK", patterned_dsk_image());
+    host.stop_at(Operation::read, "/work/GAME.DSK", 2, 1);
+    EXPECT_EQ(host.run("GAME.DSK"), 129);
+    EXPECT_EQ(host.console.errors,
+              windows ? "vortalix: GAME.720: stopped by the closing of its console window, a "
+                        "logoff or a shutdown; it holds the first 24,999 bytes\n"
+                      : "vortalix: GAME.720: stopped by SIGHUP; it holds the first 24,999 bytes\n");
   }
 }
 

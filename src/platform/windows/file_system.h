@@ -31,7 +31,11 @@ class WindowsFileSystem final : public FileSystem {
   WindowsFileSystem& operator=(const WindowsFileSystem&) = delete;
 
   NamingRules naming() override {
-    return {true, '\\', 255, {".exe", "README.txt", true, HostCondition::console_device}};
+    return {true,
+            '\\',
+            255,
+            {".exe", "README.txt", true, HostCondition::console_device,
+             "the closing of its console window, a logoff or a shutdown"}};
   }
   char current_drive() override;
   std::string current_directory(char drive) override;
