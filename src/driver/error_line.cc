@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "failure/condition_text.h"
+#include "platform/ascii.h"
 #include "platform/utf8.h"
 #include "run/run.h"
 #include "run/size_constants.h"
@@ -150,34 +151,49 @@ bool names_nothing(ErrorNumber number) {
          number == error::bad_file_name;
 }
 
-// The argument names an existing file or directory, as the host finds it
-// (no aliases, no other case: a shell's expansion gives names as they are).
-bool names_an_entry(FileSystem& files, std::string_view argument) {
-  if (argument.empty()) return false;
-  const NamingRules rules = files.naming();
+// A name as the host reaches it: the directory that holds its last
+// component, and that component (empty for a root).
+struct SplitName {
   HostPath directory;
-  const bool drive = rules.drives && argument.size() >= 3 && argument[1] == ':' &&
-                     (argument[2] == '\\' || argument[2] == '/');
+  std::string last;
+};
+
+SplitName split_name(FileSystem& files, std::string_view name) {
+  const NamingRules rules = files.naming();
+  SplitName split;
+  HostPath& directory = split.directory;
+  const bool drive =
+      rules.drives && name.size() >= 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/');
   if (drive) {
-    directory.start = std::string(argument.substr(0, 3));
-    argument.remove_prefix(3);
-  } else if (argument.front() == '/' || argument.front() == '\\') {
+    directory.start = std::string(name.substr(0, 3));
+    name.remove_prefix(3);
+  } else if (!name.empty() && (name.front() == '/' || name.front() == '\\')) {
     directory.start = std::string(1, rules.separator);
   } else {
     directory.start = files.current_directory(files.current_drive());
     directory.levels_up = 0;
   }
   std::vector<std::string> components;
-  while (!argument.empty()) {
-    const std::size_t end = std::min(argument.find_first_of("/\\"), argument.size());
-    if (end > 0) components.emplace_back(argument.substr(0, end));
-    argument.remove_prefix(std::min(end + 1, argument.size()));
+  while (!name.empty()) {
+    const std::size_t end = std::min(name.find_first_of("/\\"), name.size());
+    if (end > 0) components.emplace_back(name.substr(0, end));
+    name.remove_prefix(std::min(end + 1, name.size()));
   }
-  if (components.empty()) return true;  // a root
-  const std::string last = components.back();
-  components.pop_back();
+  if (!components.empty()) {
+    split.last = std::move(components.back());
+    components.pop_back();
+  }
   directory.components = std::move(components);
-  return files.find_entry(directory, last).has_value();
+  return split;
+}
+
+// The argument names an existing file or directory, as the host finds it
+// (no aliases, no other case: a shell's expansion gives names as they are).
+bool names_an_entry(FileSystem& files, std::string_view argument) {
+  if (argument.empty()) return false;
+  const SplitName split = split_name(files, argument);
+  if (split.last.empty()) return true;  // a root
+  return files.find_entry(split.directory, split.last).has_value();
 }
 
 // Why the tool itself refused, where the number alone does not say: the
@@ -218,51 +234,18 @@ std::string blanks_as_one(std::string_view name) {
   return joined;
 }
 
-// The directory part of a name, as the host reaches it, and its file part.
-struct SplitName {
-  HostPath directory;
-  std::string_view file;
-};
-
-SplitName split_name(FileSystem& files, std::string_view name) {
-  const NamingRules rules = files.naming();
-  SplitName split;
-  HostPath& directory = split.directory;
-  const bool drive =
-      rules.drives && name.size() >= 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/');
-  if (drive) {
-    directory.start = std::string(name.substr(0, 3));
-    name.remove_prefix(3);
-  } else if (!name.empty() && (name.front() == '/' || name.front() == '\\')) {
-    directory.start = std::string(1, rules.separator);
-  } else {
-    directory.start = files.current_directory(files.current_drive());
-    directory.levels_up = 0;
-  }
-  std::vector<std::string> components;
-  while (!name.empty()) {
-    const std::size_t end = std::min(name.find_first_of("/\\"), name.size());
-    if (end > 0) components.emplace_back(name.substr(0, end));
-    if (end == name.size()) {
-      split.file = name;
-      components.pop_back();
-    }
-    name.remove_prefix(std::min(end + 1, name.size()));
-  }
-  directory.components = std::move(components);
-  return split;
-}
-
 // The entry of the tail's directory whose name, its runs of blanks taken as
-// one, is the tail's file part: what the shell split at a run of blanks,
+// one, is the tail's last component: what the shell split at a run of blanks,
 // which the tail joined with one. Empty when there is none.
 std::string entry_with_blanks_taken_as_one(FileSystem& files, std::string_view tail) {
   const SplitName split = split_name(files, tail);
-  if (split.file.empty()) return {};
+  if (split.last.empty()) return {};
   const std::optional<std::vector<std::string>> entries = files.list_directory(split.directory);
   if (!entries) return {};
+  // Without regard to case, as the tool reads names.
   for (const std::string& entry : *entries)
-    if (entry != split.file && blanks_as_one(entry) == split.file) return entry;
+    if (entry != split.last && equal_ignoring_ascii_case(blanks_as_one(entry), split.last))
+      return entry;
   return {};
 }
 

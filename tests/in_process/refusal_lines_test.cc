@@ -193,6 +193,16 @@ const RefusalCase REFUSAL_CASES[] = {
      "64)\n"
      "vortalix: the arguments were joined with one blank each; quote the name as it is: "
      "\"images/Space   Quest.dsk\"\n"},
+    {"the same in another case",
+     [](FakeHost& host) { add_image(host, "/work/Space  Quest.dsk"); },
+     {"space", "quest.dsk"},
+     64,
+     "vortalix: space quest.dsk: no such file or directory, and not a DOS name (error 64)\n"
+     "vortalix: the arguments were joined with one blank each; quote the name as it is: "
+     "\"Space  Quest.dsk\"\n",
+     "vortalix: space quest.dsk: no such file or directory, and not a DOS name (error 64)\n"
+     "vortalix: the arguments were joined with one blank each; quote the name as it is: "
+     "\"Space  Quest.dsk\"\n"},
     {"a first argument that names an entry comes first",
      [](FakeHost& host) {
        add_image(host, "/work/Space");

@@ -351,6 +351,17 @@ run "$d" SUB
 errors_are "$d" 'vortalix: SUB: path/file access error (error 75: is a folder)'
 record folder_words SUB 75
 
+# Wine's printer ports are the host's /dev/lp*, missing here: the port's
+# name cannot be opened, and the line says what the name is.
+d=$(row_dir printer_port); problems=
+if [ -e /dev/lp0 ]; then
+  skip printer_port PRN "this machine has a printer port (/dev/lp0)"
+else
+  run "$d" PRN
+  errors_are "$d" 'vortalix: PRN: file not found (error 53: a device name: a printer port)'
+  record printer_port PRN 53
+fi
+
 # In tmux the console is the tool's alone: started with no name, as by a
 # double click, it says what to drop where after the usage line, then waits
 # for a key.
