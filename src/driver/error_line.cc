@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "convert/file_name.h"
 #include "failure/condition_text.h"
 #include "platform/ascii.h"
 #include "platform/utf8.h"
@@ -215,8 +216,6 @@ std::string_view refusal_reason(ErrorNumber number, const RunSummary& summary,
              "never overwritten";
     case RawImageRefusal::locked: return "another run of the tool is writing it";
   }
-  if (number == error::bad_file_name && summary.name_too_long)
-    return "longer than the 129 characters that a DOS name may hold";
   if (number == error::bad_record_number && summary.dsk_image_is_pipe)
     return "a pipe, which cannot be read in records";
   if (number == error::bad_file_mode && summary.dsk_image_is_keyboard)
@@ -344,7 +343,11 @@ std::string_view error_line(const Run& run, int stop_signal, char* room, std::si
   std::string_view why =
       refusal_reason(failure.first, summary, run.platform.files.naming().words.keyboard);
   if (why.empty()) why = host_condition_text(failure.first_condition);
-  if (!why.empty()) {
+  if (failure.first == error::bad_file_name && summary.name_too_long) {
+    line.add(": longer than the ");
+    line.add_number(PATH_LIMIT);
+    line.add(" characters that a DOS name may hold");
+  } else if (!why.empty()) {
     line.add(": ");
     line.add(why);
   }
@@ -362,7 +365,9 @@ std::string_view hint_line(Run& run, char* room, std::size_t size) {
   line.add("vortalix: ");
   // Started alone in a window of its own, with no name: a double click.
   if (failure.first == error::none) {
-    if (!summary.usage_shown || !run.platform.console.closes_with_the_tool()) return {};
+    if (!summary.usage_shown || !run.platform.console.closes_with_the_tool() ||
+        run.platform.session.stop_signal() != 0)
+      return {};
     line.add("to convert a DSK image, drop it onto vortalix");
     line.add(words.program_suffix);
     line.add(", or several onto vortalix-convert-all");
