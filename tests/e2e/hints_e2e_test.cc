@@ -28,7 +28,10 @@ TEST(Hints, ADeepAbsoluteNameIsTooLongAndTheImagesFolderConvertsIt) {
   TempDir dir;
   // 15 folders of 8 letters: 135 characters before the file's name.
   std::string folder = dir.path();
-  for (char letter = 'A'; letter < 'A' + 15; ++letter) folder += "/" + std::string(8, letter);
+  for (char letter = 'A'; letter < 'A' + 15; ++letter) {
+    folder += '/';
+    folder.append(8, letter);
+  }
   std::filesystem::create_directories(folder);
   const std::string image = patterned_dsk_image();
   write_file(folder + "/GAME.DSK", image);

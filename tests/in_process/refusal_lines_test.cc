@@ -39,7 +39,10 @@ void add_image(FakeHost& host, const std::string& path) {
 // the 129 of a DOS name.
 std::string deep_folders() {
   std::string folders;
-  for (char letter = 'A'; letter < 'A' + 15; ++letter) folders += std::string(8, letter) + "/";
+  for (char letter = 'A'; letter < 'A' + 15; ++letter) {
+    folders.append(8, letter);
+    folders += '/';
+  }
   return folders;
 }
 
