@@ -188,9 +188,8 @@ NameOutcome normalise_name(std::string_view typed, const NameHost& host) {
   }
   // Only what was typed counts, after "." and ".." are resolved, so a ".."
   // climbing into the current directory neither costs nor frees room.
-  if (tail.size() + start.typed_prefix > PATH_LIMIT) {
+  if (tail.size() + start.typed_prefix > PATH_LIMIT)
     return NameOutcome{error::bad_file_name, {}, true};
-  }
   std::string& name = outcome.normalised.name;
   name = start.directory;
   if (rules.drives) name[0] = ascii_upper(name[0]);
