@@ -179,7 +179,7 @@ bool resolve_components(std::string_view typed, std::size_t first_at, NameStart&
 }  // namespace
 
 NameOutcome normalise_name(std::string_view typed, const NameHost& host) {
-  const auto refuse = [](ErrorNumber number) { return NameOutcome{number, {}, {}}; };
+  const auto refuse = [](ErrorNumber number) { return NameOutcome{number, {}, {}, false}; };
   const NamingRules& rules = host.rules;
   const std::size_t typed_length = typed.size();
   NameStart start = start_of_name(typed, host);
@@ -199,7 +199,8 @@ NameOutcome normalise_name(std::string_view typed, const NameHost& host) {
   }
   // Only what was typed counts, after "." and ".." are resolved, so a ".."
   // climbing into the current directory neither costs nor frees room.
-  if (tail.size() + start.typed_prefix > PATH_LIMIT) return refuse(error::bad_file_name);
+  if (tail.size() + start.typed_prefix > PATH_LIMIT)
+    return NameOutcome{error::bad_file_name, {}, {}, true};
   std::string& name = outcome.normalised.name;
   name = start.directory;
   if (rules.drives) name[0] = ascii_upper(name[0]);

@@ -68,6 +68,7 @@ struct NameOutcome {
   // characters), in order; only of the components that the name keeps
   // after "." and ".." are resolved.
   std::vector<std::size_t> dropped;
+  bool too_long = false;  // refused only for its length
 };
 
 // Reserved device names are the caller's to catch first. Errors:

@@ -124,7 +124,12 @@ NormalisedName normalised_or_refused(Run& run, std::string_view typed_name) {
   const NameHost host{files.naming(), files.current_drive(),
                       [&files](char drive) { return files.current_directory(drive); }};
   NameOutcome name = normalise_name(typed_name, host);
-  if (name.error != error::none) raise_failure(run, name.error);
+  run.summary.name_too_long = name.too_long;
+  // On a host with drives, the rules find no drive only where its root is
+  // no directory.
+  const bool no_drive = name.error == error::device_unavailable && files.naming().drives;
+  if (name.error != error::none)
+    raise_failure(run, name.error, no_drive ? HostCondition::invalid_drive : HostCondition::none);
   return std::move(name.normalised);
 }
 
@@ -152,6 +157,7 @@ void open_file(Run& run, FileRole role, std::string_view typed_name) {
   // can be checked for, but gives no records, and nothing switches it to
   // raw mode.
   const bool keyboard = run.platform.files.is_keyboard(file.handle);
+  run.summary.dsk_image_is_keyboard = keyboard && role == FileRole::dsk_image;
   if (keyboard && role == FileRole::dsk_image)
     refuse_handle(run, file.handle, {error::bad_file_mode});
   add_opened_file(run, std::move(file), keyboard);

@@ -20,8 +20,10 @@ void read_record(Run& run, std::uint32_t record_number) {
   FileSystem& files = run.platform.files;
   std::size_t got = 0;
   if (image.handle >= 0) {
-    if (!image.character_device && files.seek(image.handle, position) != Fault::none)
+    if (!image.character_device && files.seek(image.handle, position) != Fault::none) {
+      run.summary.dsk_image_is_pipe = !run.summary.dsk_image_size;
       raise_failure(run, error::bad_record_number);
+    }
     Transferred read = files.read(image.handle, std::span(image.buffer.get(), image.buffer_size));
     if (read.fault != Fault::none)
       raise_failure(run, transfer_failure_number(read.fault), read.condition);

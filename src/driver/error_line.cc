@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "convert/file_name.h"
 #include "failure/condition_text.h"
+#include "platform/ascii.h"
 #include "platform/utf8.h"
 #include "run/run.h"
 #include "run/size_constants.h"
@@ -95,9 +97,9 @@ class LineText {
   std::size_t length_ = 0;
 };
 
-std::string_view signal_name(int signal) {
+std::string_view signal_name(int signal, const HostWords& words) {
   switch (signal) {
-    case stop_signals::hang_up: return "SIGHUP";
+    case stop_signals::hang_up: return words.hang_up;
     case stop_signals::interrupt: return "SIGINT";
     case stop_signals::quit: return "SIGQUIT";
     case stop_signals::terminate: return "SIGTERM";
@@ -105,8 +107,8 @@ std::string_view signal_name(int signal) {
   }
 }
 
-void add_signal(LineText& line, int signal) {
-  if (const std::string_view name = signal_name(signal); !name.empty()) {
+void add_signal(LineText& line, int signal, const HostWords& words) {
+  if (const std::string_view name = signal_name(signal, words); !name.empty()) {
     line.add(name);
   } else {
     line.add("signal ");
@@ -154,34 +156,118 @@ bool names_nothing(ErrorNumber number) {
          number == error::bad_file_name;
 }
 
-// The argument names an existing file or directory, as the host finds it
-// (no aliases, no other case: a shell's expansion gives names as they are).
-bool names_an_entry(FileSystem& files, std::string_view argument) {
-  if (argument.empty()) return false;
-  const NamingRules rules = files.naming();
+// A name as the host reaches it: the directory that holds its last
+// component, and that component (empty for a root).
+struct SplitName {
   HostPath directory;
-  const bool drive = rules.drives && argument.size() >= 3 && argument[1] == ':' &&
-                     (argument[2] == '\\' || argument[2] == '/');
+  std::string last;
+};
+
+SplitName split_name(FileSystem& files, std::string_view name) {
+  const NamingRules rules = files.naming();
+  SplitName split;
+  HostPath& directory = split.directory;
+  const bool drive =
+      rules.drives && name.size() >= 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/');
   if (drive) {
-    directory.start = std::string(argument.substr(0, 3));
-    argument.remove_prefix(3);
-  } else if (argument.front() == '/' || argument.front() == '\\') {
+    directory.start = std::string(name.substr(0, 3));
+    name.remove_prefix(3);
+  } else if (!name.empty() && (name.front() == '/' || name.front() == '\\')) {
     directory.start = std::string(1, rules.separator);
   } else {
     directory.start = files.current_directory(files.current_drive());
     directory.levels_up = 0;
   }
   std::vector<std::string> components;
-  while (!argument.empty()) {
-    const std::size_t end = std::min(argument.find_first_of("/\\"), argument.size());
-    if (end > 0) components.emplace_back(argument.substr(0, end));
-    argument.remove_prefix(std::min(end + 1, argument.size()));
+  while (!name.empty()) {
+    const std::size_t end = std::min(name.find_first_of("/\\"), name.size());
+    if (end > 0) components.emplace_back(name.substr(0, end));
+    name.remove_prefix(std::min(end + 1, name.size()));
   }
-  if (components.empty()) return true;  // a root
-  const std::string last = components.back();
-  components.pop_back();
+  if (!components.empty()) {
+    split.last = std::move(components.back());
+    components.pop_back();
+  }
   directory.components = std::move(components);
-  return files.find_entry(directory, last).has_value();
+  return split;
+}
+
+// The argument names an existing file or directory, as the host finds it
+// (no aliases, no other case: a shell's expansion gives names as they are).
+bool names_an_entry(FileSystem& files, std::string_view argument) {
+  if (argument.empty()) return false;
+  const SplitName split = split_name(files, argument);
+  if (split.last.empty()) return true;  // a root
+  return files.find_entry(split.directory, split.last).has_value();
+}
+
+// Why the tool itself refused, where the number alone does not say: the
+// words that follow the number in place of a host's condition.
+std::string_view refusal_reason(ErrorNumber number, const RunSummary& summary,
+                                HostCondition keyboard_condition) {
+  switch (summary.raw_image_refusal) {
+    case RawImageRefusal::none: break;
+    case RawImageRefusal::same_name:
+    case RawImageRefusal::same_entry:
+      return "the DSK image is named as a raw image, so the raw image would be the image itself";
+    case RawImageRefusal::same_file:
+      return "a link to the DSK image: the raw image would be the image itself";
+    case RawImageRefusal::same_bytes:
+      return "a file of the DSK image's size that begins with its first record: the raw image "
+             "would be the image itself or a copy of it";
+    case RawImageRefusal::alias_of_another:
+      return "the raw image's name is this file's alias, and a file reached by its alias is "
+             "never overwritten";
+    // The host's own words say it: another program holds a lock on it.
+    case RawImageRefusal::locked: break;
+  }
+  if (number == error::bad_record_number && summary.dsk_image_is_pipe)
+    return "a pipe, which cannot be read in records";
+  if (number == error::bad_file_mode && summary.dsk_image_is_keyboard)
+    return host_condition_text(keyboard_condition);
+  return {};
+}
+
+bool is_blank(char c) { return c == ' '; }
+
+// The name with each run of blanks taken as one.
+std::string blanks_as_one(std::string_view name) {
+  std::string joined;
+  for (const char c : name)
+    if (!is_blank(c) || joined.empty() || !is_blank(joined.back())) joined += c;
+  return joined;
+}
+
+// The entry of the tail's directory whose name, its runs of blanks taken as
+// one, is the tail's last component: what the shell split at a run of blanks,
+// which the tail joined with one. Empty when there is none.
+std::string entry_with_blanks_taken_as_one(FileSystem& files, std::string_view tail) {
+  const SplitName split = split_name(files, tail);
+  if (split.last.empty()) return {};
+  const std::optional<std::vector<std::string>> entries = files.list_directory(split.directory);
+  if (!entries) return {};
+  // Without regard to case, as the tool reads names.
+  for (const std::string& entry : *entries)
+    if (entry != split.last && equal_ignoring_ascii_case(blanks_as_one(entry), split.last))
+      return entry;
+  return {};
+}
+
+// The raw image's folder or medium takes no new file, or the file is not
+// the user's to write: another folder would take it.
+bool refused_for_its_place(HostCondition condition) {
+  switch (condition) {
+    case HostCondition::permission_denied:
+    case HostCondition::not_permitted:
+    case HostCondition::marked_read_only:
+    case HostCondition::read_only_file_system:
+    case HostCondition::write_protected: return true;
+    default: return false;
+  }
+}
+
+bool asks_for_help(std::string_view tail, const HostWords& words) {
+  return tail.starts_with('-') || (words.slash_question_asks_help && tail.starts_with("/?"));
 }
 
 }  // namespace
@@ -265,7 +351,7 @@ std::string_view error_line(const Run& run, int stop_signal, char* room, std::si
       line.add(": ");
     }
     line.add("stopped by ");
-    add_signal(line, stop_signal);
+    add_signal(line, stop_signal, run.platform.files.naming().words);
     if (summary.raw_image_opened) add_what_the_raw_image_holds(line, summary, true);
     return line.text();
   }
@@ -285,9 +371,16 @@ std::string_view error_line(const Run& run, int stop_signal, char* room, std::si
   }
   line.add(" (error ");
   line.add_number(failure.first);
-  if (const std::string_view host = host_condition_text(failure.first_condition); !host.empty()) {
+  std::string_view why =
+      refusal_reason(failure.first, summary, run.platform.files.naming().words.keyboard);
+  if (why.empty()) why = host_condition_text(failure.first_condition);
+  if (failure.first == error::bad_file_name && summary.name_too_long) {
+    line.add(": longer than the ");
+    line.add_number(PATH_LIMIT);
+    line.add(" characters that a DOS name may hold");
+  } else if (!why.empty()) {
     line.add(": ");
-    line.add(host);
+    line.add(why);
   }
   line.add(")");
   add_what_the_raw_image_holds(line, summary, on_the_raw_image);
@@ -297,24 +390,67 @@ std::string_view error_line(const Run& run, int stop_signal, char* room, std::si
 std::string_view hint_line(Run& run, char* room, std::size_t size) {
   const FailureState& failure = run.failure;
   const RunSummary& summary = run.summary;
-  if (summary.subject != Subject::input || !names_nothing(failure.first)) return {};
+  FileSystem& files = run.platform.files;
+  const HostWords words = files.naming().words;
   LineText line(room, size);
   line.add("vortalix: ");
-  FileSystem& files = run.platform.files;
-  if (!summary.typed_tail.empty() && summary.typed_tail.front() == '-') {
+  // Started alone in a window of its own, with no name: a double click.
+  if (failure.first == error::none) {
+    if (!summary.usage_shown || !run.platform.console.closes_with_the_tool() ||
+        run.platform.session.stop_signal() != 0)
+      return {};
+    line.add("to convert a DSK image, drop it onto vortalix");
+    line.add(words.program_suffix);
+    line.add(", or several onto vortalix-convert-all");
+    line.add(words.program_suffix);
+    return line.text();
+  }
+  if (failure.first == error::stop_requested) return {};
+  const bool on_the_input = summary.subject == Subject::input;
+  const std::span<const char* const> arguments = run.platform.arguments;
+  const bool joined = on_the_input && names_nothing(failure.first) && arguments.size() >= 2;
+  if (joined && names_an_entry(files, arguments.front())) {
+    line.add("the ");
+    line.add_number(arguments.size());
+    line.add(" arguments were joined into one name; vortalix-convert-all");
+    line.add(words.program_suffix);
+    line.add(" converts several images and folders");
+    return line.text();
+  }
+  if (joined) {
+    const std::string entry = entry_with_blanks_taken_as_one(files, summary.typed_tail);
+    if (!entry.empty()) {
+      line.add("the arguments were joined with one blank each; quote the name as it is: \"");
+      line.add_name(
+          summary.typed_tail.substr(0, file_part_start(summary.typed_tail, files.naming().drives)));
+      line.add_name(entry);
+      line.add("\"");
+      return line.text();
+    }
+  }
+  if (on_the_input && names_nothing(failure.first) && asks_for_help(summary.typed_tail, words)) {
     line.add("the tool takes no options, only the name of one DSK image (see ");
-    const std::string_view guide = run.platform.console.guide();
-    line.add(!guide.empty() ? guide : files.naming().drives ? "README.txt" : "man vortalix");
+    line.add(words.manual);
     line.add(")");
     return line.text();
   }
-  const std::span<const char* const> arguments = run.platform.arguments;
-  if (arguments.size() < 2 || !names_an_entry(files, arguments.front())) return {};
-  line.add("the ");
-  line.add_number(arguments.size());
-  line.add(" arguments were joined into one name; vortalix-convert-all converts several images ");
-  line.add("and folders");
-  return line.text();
+  if (failure.first == error::bad_file_name && summary.name_too_long) {
+    const std::string_view tail = summary.typed_tail;
+    line.add("run the tool in the image's folder, with the file's name alone (vortalix");
+    line.add(words.program_suffix);
+    line.add(" ");
+    line.add_name(tail.substr(file_part_start(tail, files.naming().drives)));
+    line.add(")");
+    return line.text();
+  }
+  if (!on_the_input && summary.raw_image_refusal == RawImageRefusal::none &&
+      refused_for_its_place(failure.first_condition)) {
+    line.add("vortalix-convert-all");
+    line.add(words.program_suffix);
+    line.add(" -o DIR writes the raw image into the folder DIR instead");
+    return line.text();
+  }
+  return {};
 }
 
 void tell_on_standard_error(Run& run) {
@@ -335,6 +471,9 @@ void tell_on_standard_error(Run& run) {
     console.write_error_line(line);
   if (const std::string_view line = dropped_text_line(run, room.data(), room.size()); !line.empty())
     console.write_error_line(line);
+  // After the usage line of a run in a window of its own: what to drop where.
+  if (const std::string_view hint = hint_line(run, room.data(), room.size()); !hint.empty())
+    console.write_error_line(hint);
 }
 
 }  // namespace vortalix

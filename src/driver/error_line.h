@@ -11,14 +11,24 @@
 //   a failure:   vortalix: NAME: REASON (error N: HOST CONDITION); it holds the first K bytes
 //   a stop:      vortalix: RAW: stopped by SIGTERM; it holds the first K bytes
 //                (vortalix: stopped by SIGTERM, no raw image opened)
-//   one hint, after a failure where the user plainly went wrong (a tail
-//   that begins with "-", arguments joined into a name that names nothing).
+//   one hint, after a failure where the user plainly can do better, the
+//   first that applies: arguments joined into a name that names nothing
+//   while the first names an entry; the same, where an entry's name has
+//   runs of blanks for the tail's single ones (quote it); a tail that asks
+//   for options; a name refused only for its length (run the tool in the
+//   image's folder); a raw image that its folder or medium refuses
+//   (vortalix-convert-all -o DIR). Or, after the usage line of a run in a
+//   window of its own (a double click), what to drop where.
+// WHY is the host's condition, or why the tool itself refused (the raw
+// image would be the DSK image, another file's alias, a name too long, a
+// pipe).
 // NAME is the tail as typed for a failure of the name rules or of the DSK
 // image, and the raw image's name (its directory part as typed, its file
 // name as made, or as on the disk where it exists) for one of the output.
 // The host's condition is there where a host error gave the failure; what
 // the raw image holds, once it has been cut or sent bytes. A conversion of
-// a DSK image of the right size and the usage line write nothing there.
+// a DSK image of the right size, and the usage line but in a window of its
+// own, write nothing there.
 #pragma once
 
 #include <cstddef>

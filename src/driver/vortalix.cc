@@ -61,6 +61,7 @@ std::vector<std::size_t> dropped_by_rules(Run& run, std::string_view tail_read) 
   for (std::string_view line : BANNER) run.console.write_line(line);
   if (tail.text.empty()) {
     run.console.write_line(USAGE_LINE);
+    run.summary.usage_shown = true;
     conclude(run);
   }
 

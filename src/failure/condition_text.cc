@@ -84,6 +84,10 @@ std::string_view host_condition_text(HostCondition condition) {
     case HostCondition::not_connected: return "the device is not connected";
     case HostCondition::locked_by_another_program:
       return "another program holds a lock on the file";
+    case HostCondition::is_a_folder: return "is a folder";
+    case HostCondition::not_a_folder: return "not a folder";
+    case HostCondition::console_device: return "a device name: the console";
+    case HostCondition::printer_port: return "a device name: a printer port";
   }
   return {};
 }

@@ -20,8 +20,9 @@ std::string_view condition_text(ErrorNumber number);
 // Written into the caller's room, without memory of its own; the length.
 std::size_t reason_text(ErrorNumber number, std::span<char> into);
 
-// The host's condition in a few English words, the same on every host and
-// locale ("read-only file system"); empty for none.
+// The host's condition in a few English words, the same on every locale
+// ("read-only file system"); empty for none. A host that has words of its
+// own for a condition (Windows' folders) reports a condition of its own.
 std::string_view host_condition_text(HostCondition condition);
 
 }  // namespace vortalix

@@ -93,6 +93,11 @@ enum class HostCondition : std::uint8_t {
   not_connected,
   // Another program (another run of the tool, say) holds a lock on the file.
   locked_by_another_program,
+  // Windows' own words for some of the above, which its platform gives.
+  is_a_folder,
+  not_a_folder,
+  console_device,  // a name that Windows opens as the console (CON)
+  printer_port,    // PRN, LPT1 to LPT9
 };
 
 struct Outcome {
@@ -125,10 +130,23 @@ struct IdentityRead {
 };
 
 // What the name rules need to know of the host's names.
+// How the host's programs, their documents and their help are named, for
+// the hints on standard error.
+struct HostWords {
+  std::string_view program_suffix;           // ".exe"
+  std::string_view manual = "man vortalix";  // where the tool is described
+  bool slash_question_asks_help = false;     // "/?" is the host's ask for help
+  // Why a terminal that a person types on is refused as the DSK image.
+  HostCondition keyboard = HostCondition::none;
+  // What the stop line calls the hang-up that stopped the run.
+  std::string_view hang_up = "SIGHUP";
+};
+
 struct NamingRules {
   bool drives = false;                   // a name may start with a drive ("C:")
   char separator = '/';                  // of a normalised name
   std::size_t longest_entry_name = 255;  // bytes
+  HostWords words = {};
 };
 
 // A name as the file system is to reach it: a directory to start from,
@@ -263,10 +281,6 @@ class ConsoleDevice {
   // window opened for a file dropped on the program): the end of the run
   // asks for a key, so that its last lines can be read.
   [[nodiscard]] virtual bool closes_with_the_tool() { return false; }
-  // Where the user reads about the tool, for the hints on standard error;
-  // empty for the usual place of a host with drives (README.txt beside the
-  // program) or without (the manual page).
-  [[nodiscard]] virtual std::string_view guide() { return {}; }
 };
 
 class ToneGenerator {

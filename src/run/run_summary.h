@@ -64,6 +64,14 @@ struct RunSummary {
   // What of the typed tail the name rules dropped, as typed, a run of
   // adjacent bytes each (driver/dropped_text.h).
   std::vector<std::string> dropped_text;
+  // The name rules refused a name only for its length.
+  bool name_too_long = false;
+  // The DSK image, no regular file, could not be positioned: a pipe.
+  bool dsk_image_is_pipe = false;
+  // The DSK image is a terminal that a person types on.
+  bool dsk_image_is_keyboard = false;
+  // The run printed the usage line: no name was given.
+  bool usage_shown = false;
 };
 
 }  // namespace vortalix

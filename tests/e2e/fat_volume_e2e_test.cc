@@ -204,7 +204,10 @@ TEST_F(VolumeWithoutStableInodes, AHardLinkToTheImageAsTheRawImageIsRefused) {
 
   EXPECT_EQ(result.exit_status, 55);
   EXPECT_EQ(result.output, failure_output(BAD_NAME));
-  EXPECT_EQ(result.errors, error_line_here("vortalix: game.720: file already open (error 55)"));
+  EXPECT_EQ(result.errors,
+            error_line_here("vortalix: game.720: file already open (error 55: a file of the DSK "
+                            "image's size that begins with its first record: the raw image would "
+                            "be the image itself or a copy of it)"));
   EXPECT_TRUE(same_bytes(read_file(backing() + "/game.dsk"), disk_1990()));
   EXPECT_EQ(names_in(backing()), (std::vector<std::string>{"game.720", "game.dsk"}));
 }

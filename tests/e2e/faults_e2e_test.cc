@@ -230,6 +230,14 @@ constexpr const char* FILE_SIZE_LIMIT = "a file size limit on the tool's process
 constexpr const char* HOST_DEVICE = "a device of the host behind a link";
 constexpr const char* OWN_STDOUT = "its standard output as the test leaves it";
 
+// A raw image that the tool may not write, and the hint that follows.
+const std::string MARKED_READ_ONLY =
+    "vortalix: GAME.720: path/file access error (error 75: the file is marked read-only)";
+const std::string ELSEWHERE =
+    "\nvortalix: vortalix-convert-all -o DIR writes the raw image into the folder DIR instead";
+const std::string ELSEWHERE_EXE =
+    "\nvortalix: vortalix-convert-all.exe -o DIR writes the raw image into the folder DIR instead";
+
 // vortalix.exe runs every row without host_only (measured under Wine) and
 // ends each as the POSIX tool does, so its column is empty throughout: the
 // names, directories and read-only raw images are the file system's, the
@@ -341,7 +349,12 @@ const OutcomeCase OUTCOME_CASES[] = {
      {75,
       failure_output(UNDOCUMENTED),
       {},
-      "vortalix: GAME.DSK: path/file access error (error 75: is a directory)"}},
+      "vortalix: GAME.DSK: path/file access error (error 75: is a directory)"},
+     // Windows says folder.
+     Expected{75,
+              failure_output(UNDOCUMENTED),
+              {},
+              "vortalix: GAME.DSK: path/file access error (error 75: is a folder)"}},
     {"input is a directory, typed in lower case",
      directory("images"),
      {"images"},
@@ -349,7 +362,12 @@ const OutcomeCase OUTCOME_CASES[] = {
      {75,
       failure_output(UNDOCUMENTED),
       {},
-      "vortalix: images: path/file access error (error 75: is a directory)"}},
+      "vortalix: images: path/file access error (error 75: is a directory)"},
+     // Windows says folder.
+     Expected{75,
+              failure_output(UNDOCUMENTED),
+              {},
+              "vortalix: images: path/file access error (error 75: is a folder)"}},
     {"input is the working directory",
      NOTHING,
      {"."},
@@ -357,7 +375,12 @@ const OutcomeCase OUTCOME_CASES[] = {
      {75,
       failure_output(UNDOCUMENTED),
       {},
-      "vortalix: .: path/file access error (error 75: is a directory)"}},
+      "vortalix: .: path/file access error (error 75: is a directory)"},
+     // Windows says folder.
+     Expected{75,
+              failure_output(UNDOCUMENTED),
+              {},
+              "vortalix: .: path/file access error (error 75: is a folder)"}},
     {"input is the parent directory",
      NOTHING,
      {".."},
@@ -365,7 +388,12 @@ const OutcomeCase OUTCOME_CASES[] = {
      {75,
       failure_output(UNDOCUMENTED),
       {},
-      "vortalix: ..: path/file access error (error 75: is a directory)"}},
+      "vortalix: ..: path/file access error (error 75: is a directory)"},
+     // Windows says folder.
+     Expected{75,
+              failure_output(UNDOCUMENTED),
+              {},
+              "vortalix: ..: path/file access error (error 75: is a folder)"}},
     {"input is the root directory",
      NOTHING,
      {"/"},
@@ -373,7 +401,12 @@ const OutcomeCase OUTCOME_CASES[] = {
      {75,
       failure_output(UNDOCUMENTED),
       {},
-      "vortalix: /: path/file access error (error 75: is a directory)"}},
+      "vortalix: /: path/file access error (error 75: is a directory)"},
+     // Windows says folder.
+     Expected{75,
+              failure_output(UNDOCUMENTED),
+              {},
+              "vortalix: /: path/file access error (error 75: is a folder)"}},
     {"output is a directory",
      all({image(), directory("GAME.720/KEEP")}),
      {"game.dsk"},
@@ -381,7 +414,12 @@ const OutcomeCase OUTCOME_CASES[] = {
      {75,
       failure_output(UNDOCUMENTED),
       {},
-      "vortalix: GAME.720: path/file access error (error 75: is a directory)"}},
+      "vortalix: GAME.720: path/file access error (error 75: is a directory)"},
+     // Windows says folder.
+     Expected{75,
+              failure_output(UNDOCUMENTED),
+              {},
+              "vortalix: GAME.720: path/file access error (error 75: is a folder)"}},
     {"output is a directory spelt in another case",
      all({image(), directory("game.720")}),
      {"GAME.DSK"},
@@ -389,7 +427,12 @@ const OutcomeCase OUTCOME_CASES[] = {
      {75,
       failure_output(UNDOCUMENTED),
       {},
-      "vortalix: game.720: path/file access error (error 75: is a directory)"}},
+      "vortalix: game.720: path/file access error (error 75: is a directory)"},
+     // Windows says folder.
+     Expected{75,
+              failure_output(UNDOCUMENTED),
+              {},
+              "vortalix: game.720: path/file access error (error 75: is a folder)"}},
 
     // The output's name is the input's: refused before the output is
     // opened, so even a raw image marked read-only gives 55, not 75.
@@ -397,46 +440,46 @@ const OutcomeCase OUTCOME_CASES[] = {
      older_raw_image(),
      {"game.720"},
      nullptr,
-     {55, failure_output(BAD_NAME), {}, "vortalix: game.720: file already open (error 55)"}},
+     {55,
+      failure_output(BAD_NAME),
+      {},
+      "vortalix: game.720: file already open (error 55: the DSK image is named as a raw image, so "
+      "the raw image would be the image itself)"}},
     {"a read-only raw image as input",
      image("X.720", 0444),
      {"X.720"},
      nullptr,
-     {55, failure_output(BAD_NAME), {}, "vortalix: X.720: file already open (error 55)"}},
+     {55,
+      failure_output(BAD_NAME),
+      {},
+      "vortalix: X.720: file already open (error 55: the DSK image is named as a raw image, so the "
+      "raw image would be the image itself)"}},
 
     // A raw image marked read-only: refused even for root, left as it was.
     {"read-only raw image 0444",
      all({image(), older_raw_image(0444)}),
      {"GAME.DSK"},
      nullptr,
-     {75,
-      failure_output(UNDOCUMENTED),
-      {},
-      "vortalix: GAME.720: path/file access error (error 75: the file is marked read-only)"}},
+     {75, failure_output(UNDOCUMENTED), {}, MARKED_READ_ONLY + ELSEWHERE},
+     Expected{75, failure_output(UNDOCUMENTED), {}, MARKED_READ_ONLY + ELSEWHERE_EXE}},
     {"read-only raw image 0400",
      all({image(), older_raw_image(0400)}),
      {"GAME.DSK"},
      nullptr,
-     {75,
-      failure_output(UNDOCUMENTED),
-      {},
-      "vortalix: GAME.720: path/file access error (error 75: the file is marked read-only)"}},
+     {75, failure_output(UNDOCUMENTED), {}, MARKED_READ_ONLY + ELSEWHERE},
+     Expected{75, failure_output(UNDOCUMENTED), {}, MARKED_READ_ONLY + ELSEWHERE_EXE}},
     {"read-only raw image 0555",
      all({image(), older_raw_image(0555)}),
      {"GAME.DSK"},
      nullptr,
-     {75,
-      failure_output(UNDOCUMENTED),
-      {},
-      "vortalix: GAME.720: path/file access error (error 75: the file is marked read-only)"}},
+     {75, failure_output(UNDOCUMENTED), {}, MARKED_READ_ONLY + ELSEWHERE},
+     Expected{75, failure_output(UNDOCUMENTED), {}, MARKED_READ_ONLY + ELSEWHERE_EXE}},
     {"read-only raw image 0000",
      all({image(), older_raw_image(0000)}),
      {"GAME.DSK"},
      nullptr,
-     {75,
-      failure_output(UNDOCUMENTED),
-      {},
-      "vortalix: GAME.720: path/file access error (error 75: the file is marked read-only)"}},
+     {75, failure_output(UNDOCUMENTED), {}, MARKED_READ_ONLY + ELSEWHERE},
+     Expected{75, failure_output(UNDOCUMENTED), {}, MARKED_READ_ONLY + ELSEWHERE_EXE}},
 
     // A FIFO is no character device: as the DSK image it cannot be
     // positioned (63, after the raw image was created, which stays empty);
@@ -445,13 +488,17 @@ const OutcomeCase OUTCOME_CASES[] = {
      fifo("GAME.DSK"),
      {"GAME.DSK"},
      "a FIFO of the host",
-     {63, failure_output(UNDOCUMENTED), 0, "vortalix: GAME.DSK: bad record number (error 63)"}},
+     {63, failure_output(UNDOCUMENTED), 0,
+      "vortalix: GAME.DSK: bad record number (error 63: a pipe, which cannot be read in records)"}},
     // Nothing read, nothing cut: an older raw image keeps its bytes.
     {"a FIFO as the DSK image, an older raw image there",
      all({fifo("GAME.DSK"), older_raw_image()}),
      {"GAME.DSK"},
      "a FIFO of the host",
-     {63, failure_output(UNDOCUMENTED), {}, "vortalix: GAME.DSK: bad record number (error 63)"}},
+     {63,
+      failure_output(UNDOCUMENTED),
+      {},
+      "vortalix: GAME.DSK: bad record number (error 63: a pipe, which cannot be read in records)"}},
     {"a FIFO as the raw image",
      all({image(), fifo("GAME.720")}),
      {"GAME.DSK"},
@@ -965,8 +1012,9 @@ TEST(ReadOnlyFileSystem, GivesPermissionDeniedWithTheHostsWords) {
 
   EXPECT_EQ(result.exit_status, 70);
   EXPECT_EQ(result.output, failure_output(UNDOCUMENTED));
-  EXPECT_EQ(result.errors,
-            "vortalix: GAME.720: permission denied (error 70: read-only file system)\n");
+  EXPECT_EQ(
+      result.errors,
+      "vortalix: GAME.720: permission denied (error 70: read-only file system)" + ELSEWHERE + "\n");
   EXPECT_FALSE(fs::exists(dir / "disk/GAME.720"));
 }
 

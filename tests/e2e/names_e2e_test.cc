@@ -578,13 +578,15 @@ const LongNameCase LONG_NAME_CASES[] = {
      {"Downloads/game.dsk"},
      LongEnding{76, UNDOCUMENTED}},
     {"an input whose alias is the raw image's name",
-     "vortalix: Monkey Island.720: file already open (error 55)",
+     "vortalix: Monkey Island.720: file already open (error 55: the DSK image is named as a raw "
+     "image, so the raw image would be the image itself)",
      {"Monkey Island.720"},
      {"Monkey Island.720"},
      {55, BAD_NAME}},
     // MONKEY~1.720 would find "Monkey Island.720" only as its alias.
     {"the raw image is another file's alias",
-     "vortalix: Monkey Island.720: path/file access error (error 75)",
+     "vortalix: Monkey Island.720: path/file access error (error 75: the raw image's name is this "
+     "file's alias, and a file reached by its alias is never overwritten)",
      {"MONKEY~1.DSK", "Monkey Island.720"},
      {"MONKEY~1.DSK"},
      {75, UNDOCUMENTED},

@@ -81,6 +81,12 @@ struct PermissionCase {
   std::string error_line = "";  // on standard error, without its line end
 };
 
+// A raw image that the user may not write, and the hint to write it
+// elsewhere.
+const std::string DENIED_ELSEWHERE =
+    "vortalix: GAME.720: path/file access error (error 75: permission denied)\nvortalix: "
+    "vortalix-convert-all -o DIR writes the raw image into the folder DIR instead";
+
 const PermissionCase PERMISSION_CASES[] = {
     // Refused at the existence check, whose read-only open is denied.
     {"an input only root may read",
@@ -119,11 +125,11 @@ const PermissionCase PERMISSION_CASES[] = {
      75,
      UNDOCUMENTED,
      "",
-     "vortalix: GAME.720: path/file access error (error 75: permission denied)"},
+     DENIED_ELSEWHERE},
     {"an older raw image root owns", 0755, 0644, 0644, "GAME.DSK", 75, UNDOCUMENTED, "",
-     "vortalix: GAME.720: path/file access error (error 75: permission denied)"},
+     DENIED_ELSEWHERE},
     {"an older raw image root owns, the directory open", 0777, 0644, 0644, "GAME.DSK", 75,
-     UNDOCUMENTED, "", "vortalix: GAME.720: path/file access error (error 75: permission denied)"},
+     UNDOCUMENTED, "", DENIED_ELSEWHERE},
     // Read and write, then write only are denied; read only opens.
     {"a readable input root owns", 0777, 0644, {}, "GAME.DSK", 0, "", "GAME.720"},
     {"an input marked read-only", 0777, 0444, {}, "game.dsk", 0, "", "game.720"},
@@ -252,8 +258,7 @@ TEST(SharedDirectory, ARawImageAnotherUserPlantedIsRefusedWhereTheKernelGuardsIt
     if (guarded) {
       EXPECT_EQ(result.exit_status, 75);
       EXPECT_EQ(result.output, failure_output(UNDOCUMENTED));
-      EXPECT_EQ(result.errors,
-                "vortalix: GAME.720: path/file access error (error 75: permission denied)\n");
+      EXPECT_EQ(result.errors, DENIED_ELSEWHERE + "\n");
       EXPECT_EQ(read_file(shared + "/GAME.720"), "planted by another user");
     } else {
       EXPECT_EQ(result.exit_status, 0);

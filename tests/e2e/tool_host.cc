@@ -18,7 +18,11 @@ ToolHost tool_host() {
 
 std::string error_line_here(const std::string& line) {
   if (line.empty()) return line;
-  return line + (tool_host() == ToolHost::windows ? "\r\n" : "\n");
+  if (tool_host() != ToolHost::windows) return line + "\n";
+  // Each line of a hint's pair ends as the host ends lines.
+  std::string lines;
+  for (const char c : line) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return lines + "\r\n";
 }
 
 bool skip_row_that_cannot_hold(const std::string& row, const std::optional<std::string>& why) {

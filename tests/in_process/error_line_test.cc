@@ -48,13 +48,15 @@ TEST(ErrorLine, TellsAFailureOrNothing) {
        {"/work/Monkey Island.720"},
        "Monkey Island.720",
        55,
-       "vortalix: Monkey Island.720: file already open (error 55)"},
+       "vortalix: Monkey Island.720: file already open (error 55: the DSK image is named as a raw "
+       "image, so the raw image would be the image itself)"},
       // The file it would have replaced, in its directory as typed.
       {"the raw image found only as another file's alias",
        {"/work/Downloads/MONKEY~1.DSK", "/work/Downloads/Monkey Island.720"},
        "Downloads/MONKEY~1.DSK",
        75,
-       "vortalix: Downloads/Monkey Island.720: path/file access error (error 75)"},
+       "vortalix: Downloads/Monkey Island.720: path/file access error (error 75: the raw image's "
+       "name is this file's alias, and a file reached by its alias is never overwritten)"},
       {"a name that is no DOS name and names nothing",
        {},
        "GAME.DSK OTHER.X",

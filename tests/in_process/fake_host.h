@@ -29,7 +29,6 @@ class FakeConsole final : public ConsoleDevice {
   bool may_ask_for_key() override { return terminal && input_terminal; }
   Fault wait_for_key() override;
   bool closes_with_the_tool() override { return own_window; }
-  std::string_view guide() override { return guide_words; }
 
   bool terminal = false;
   bool input_terminal = false;
@@ -39,7 +38,6 @@ class FakeConsole final : public ConsoleDevice {
   int keys_waited_for = 0;
   Fault key_wait_ends_with = Fault::none;  // stop_requested: a signal ends it
   bool own_window = false;                 // a console that closes with the tool
-  std::string guide_words;                 // empty: the host's usual place
 
  private:
   EventLog& log_;
@@ -159,7 +157,10 @@ class FakeFileSystem final : public FileSystem {
   std::uint64_t inode_of(Handle handle) const { return files_.at(handles_.at(handle).path).inode; }
   int calls(Operation operation) const;
 
-  NamingRules naming() override { return {false, '/'}; }
+  NamingRules naming() override { return {false, '/', 255, words}; }
+  // The words of the host the hints name: a POSIX host's, unless a test
+  // gives Windows' own.
+  HostWords words;
   char current_drive() override { return 0; }
   std::string current_directory(char) override;
   std::optional<std::string> find_entry(const HostPath& directory, std::string_view name) override;

@@ -111,9 +111,15 @@ std::map<std::string, std::string>& error_lines() {
       {"screen_at_the_check", "vortalix: SCRN:: bad file mode (error 54)"},
       {"console_at_the_check", "vortalix: cons:: bad file mode (error 54)"},
       {"printer_at_the_check", "vortalix: LPT3:: bad file mode (error 54)"},
-      {"output_named_like_the_input", "vortalix: game.720: file already open (error 55)"},
-      {"input_shaped_into_the_output_name", "vortalix: ABCDEFGH.720: file already open (error 55)"},
-      {"output_linked_to_the_input", "vortalix: GAME.720: file already open (error 55)"},
+      {"output_named_like_the_input",
+       "vortalix: game.720: file already open (error 55: the DSK image is named as a raw image, so "
+       "the raw image would be the image itself)"},
+      {"input_shaped_into_the_output_name",
+       "vortalix: ABCDEFGH.720: file already open (error 55: the DSK image is named as a raw "
+       "image, so the raw image would be the image itself)"},
+      {"output_linked_to_the_input",
+       "vortalix: GAME.720: file already open (error 55: a link to the DSK image: the raw image "
+       "would be the image itself)"},
       {"serial_port_present", "vortalix: COM1:.720: file already open (error 55)"},
       {"raw_mode_refused", "vortalix: GAME.DSK: device I/O error (error 57)"},
       {"disk_full_at_the_first_block",
@@ -165,7 +171,8 @@ std::map<std::string, std::string>& error_lines() {
       {"directory_as_input",
        "vortalix: IMAGES.DSK: path/file access error (error 75: is a directory)"},
       {"read_only_output",
-       "vortalix: GAME.720: path/file access error (error 75: the file is marked read-only)"},
+       "vortalix: GAME.720: path/file access error (error 75: the file is marked read-only)\n"
+       "vortalix: vortalix-convert-all -o DIR writes the raw image into the folder DIR instead"},
       {"record_open_other_failure", "vortalix: GAME.DSK: path/file access error (error 75)"},
       {"create_access_denied", "vortalix: GAME.720: path/file access error (error 75)"},
       {"reopen_after_create_access_denied",
@@ -187,7 +194,9 @@ std::map<std::string, std::string>& error_lines() {
        "vortalix: GAME.720: device I/O error (error 57: input/output error)"},
       {"dsk_image_identity_unreadable_at_the_output_open",
        "vortalix: GAME.720: device I/O error (error 57: input/output error)"},
-      {"raw_image_a_copy_of_the_dsk_image", "vortalix: GAME.720: file already open (error 55)"},
+      {"raw_image_a_copy_of_the_dsk_image",
+       "vortalix: GAME.720: file already open (error 55: a file of the DSK image's size that "
+       "begins with its first record: the raw image would be the image itself or a copy of it)"},
       {"raw_image_of_the_same_size_and_another_first_record", ""},
       {"raw_image_a_copy_that_cannot_be_opened_for_reading", ""},
       {"bytes_check_dsk_image_read_fails",

@@ -316,13 +316,13 @@ TEST(Hint, NamesWhereTheHostKeepsItsGuide) {
     std::string guide;
     std::string hint;
   } const cases[] = {
-      {"", "(see man vortalix)"},
+      {"man vortalix", "(see man vortalix)"},
       {"the notes on this page", "(see the notes on this page)"},
   };
   for (const GuideCase& c : cases) {
     SCOPED_TRACE(c.guide);
     FakeHost host;
-    host.console.guide_words = c.guide;
+    host.files.words.manual = c.guide;
     EXPECT_EQ(host.run("--help"), 53);
     EXPECT_EQ(host.console.errors,
               "vortalix: --help: file not found (error 53)\n"

@@ -105,6 +105,16 @@ unchanged() {
   cmp -s "$1" "$2" || problems="$problems $(basename "$1") changed"
 }
 
+# errors_are DIR LINE...: standard error holds exactly these lines.
+errors_are() {
+  local dir=$1 expected
+  shift
+  expected=$(printf '%s\r\n' "$@")
+  [ "$(cat "$dir/.err")" = "${expected%$'\n'}" ] ||
+    problems="$problems standard error: $(tr -d '\r' < "$dir/.err" | tr '\n' '|')"
+}
+
+
 # --- Rows --------------------------------------------------------------------
 
 d=$(row_dir sample); cp "$sample" "$d/SAMPLE.DSK"; problems=
@@ -341,6 +351,7 @@ if command -v tmux > /dev/null; then
   wait_for_status "$d"
   tmux -L "$socket" kill-server 2> /dev/null
   status=$(cat "$d/.status" 2> /dev/null || echo 124)
+  errors_are "$d" 'vortalix: CON: bad file mode (error 54: a device name: the console)'
   record console_as_input CON 54 "in tmux"
 else
   skip console_as_input CON "tmux missing"
@@ -374,6 +385,70 @@ if command -v tmux > /dev/null; then
   record on_the_console GAME.DSK 0 "in tmux, 60 columns"
 else
   skip on_the_console GAME.DSK "tmux missing"
+fi
+
+# The lines on standard error in Windows' words: the hints name the .exe and
+# README.txt, "/?" asks for help, a drive that is not there, a folder.
+d=$(row_dir help_switch); problems=
+run "$d" '/?'
+errors_are "$d" 'vortalix: /?: bad file name (error 64)' \
+  'vortalix: the tool takes no options, only the name of one DSK image (see README.txt)'
+record help_switch '/?' 64
+
+d=$(row_dir joined_hint); cp "$sample" "$d/dos.dsk"; cp "$sample" "$d/uno.dsk"; problems=
+run "$d" dos.dsk uno.dsk
+errors_are "$d" 'vortalix: dos.dsk uno.dsk: no such file or directory, and not a DOS name (error 64)' \
+  'vortalix: the 2 arguments were joined into one name; vortalix-convert-all.exe converts several images and folders'
+record joined_hint 'dos.dsk uno.dsk' 64
+
+d=$(row_dir no_such_drive); cp "$sample" "$d/GAME.DSK"; problems=
+if [ -e "${WINEPREFIX:-$HOME/.wine}/dosdevices/q:" ]; then
+  skip no_such_drive Q:GAME.DSK "drive Q: exists in this Wine prefix"
+else
+  run "$d" Q:GAME.DSK
+  errors_are "$d" 'vortalix: Q:GAME.DSK: device unavailable (error 68: no such drive)'
+  record no_such_drive Q:GAME.DSK 68
+fi
+
+d=$(row_dir folder_words); mkdir "$d/SUB"; problems=
+run "$d" SUB
+errors_are "$d" 'vortalix: SUB: path/file access error (error 75: is a folder)'
+record folder_words SUB 75
+
+# Wine's printer ports are the host's /dev/lp*, missing here: the port's
+# name cannot be opened, and the line says what the name is.
+d=$(row_dir printer_port); problems=
+if [ -e /dev/lp0 ]; then
+  skip printer_port PRN "this machine has a printer port (/dev/lp0)"
+else
+  run "$d" PRN
+  errors_are "$d" 'vortalix: PRN: file not found (error 53: a device name: a printer port)'
+  record printer_port PRN 53
+fi
+
+# In tmux the console is the tool's alone: started with no name, as by a
+# double click, it says what to drop where after the usage line, then waits
+# for a key.
+d=$(row_dir double_click); problems=
+if command -v tmux > /dev/null; then
+  socket=vortalix-smoke-click-$$
+  tmux -L "$socket" new-session -d -x 80 -y 25 \
+    "cd '$d' && '$launcher' '$tool' 2> .err; echo \$? > .status; sleep 60"
+  screen=
+  for _ in $(seq "$((run_limit * 10))"); do
+    screen=$(tmux -L "$socket" capture-pane -p)
+    grep -q 'Hit any key' <<< "$screen" && break
+    sleep 0.1
+  done
+  grep -q 'Uso:' <<< "$screen" || problems="$problems no usage line"
+  tmux -L "$socket" send-keys x
+  wait_for_status "$d"
+  tmux -L "$socket" kill-server 2> /dev/null
+  status=$(cat "$d/.status" 2> /dev/null || echo 124)
+  errors_are "$d" 'vortalix: to convert a DSK image, drop it onto vortalix.exe, or several onto vortalix-convert-all.exe'
+  record double_click "(none)" 0 "in tmux"
+else
+  skip double_click "(none)" "tmux missing"
 fi
 
 [ -n "$posix_tool" ] || skip posix_comparison "(all)" "VORTALIX_POSIX_TOOL not set"

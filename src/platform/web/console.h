@@ -17,7 +17,6 @@ class WebConsole final : public ConsoleDevice {
   void write_error_line(std::string_view line) override;
   [[nodiscard]] bool may_ask_for_key() override { return false; }
   [[nodiscard]] Fault wait_for_key() override { return Fault::none; }
-  [[nodiscard]] std::string_view guide() override { return "the notes on this page"; }
 };
 
 }  // namespace vortalix

@@ -23,7 +23,10 @@ class WebFileSystem final : public FileSystem {
   WebFileSystem(const WebFileSystem&) = delete;
   WebFileSystem& operator=(const WebFileSystem&) = delete;
 
-  NamingRules naming() override { return {false, '/', LONGEST_NAME}; }
+  // The hints name the notes on the page, where a user reads about the tool.
+  NamingRules naming() override {
+    return {false, '/', LONGEST_NAME, HostWords{.manual = "the notes on this page"}};
+  }
   char current_drive() override { return 0; }
   std::string current_directory(char) override { return "/"; }
   std::optional<std::string> find_entry(const HostPath& directory, std::string_view name) override;

@@ -19,7 +19,7 @@ constexpr std::array<ErrorMeaning, 37> MEANINGS{{
     {ERROR_PATH_NOT_FOUND, Fault::path_not_found, HostCondition::no_such_entry},
     {ERROR_BAD_NETPATH, Fault::path_not_found, HostCondition::no_network_path},
     {ERROR_BAD_NET_NAME, Fault::path_not_found, HostCondition::no_network_name},
-    {ERROR_DIRECTORY, Fault::path_not_found, HostCondition::not_a_directory},
+    {ERROR_DIRECTORY, Fault::path_not_found, HostCondition::not_a_folder},
     {ERROR_INVALID_NAME, Fault::bad_name, HostCondition::invalid_name},
     {ERROR_BAD_PATHNAME, Fault::bad_name, HostCondition::invalid_name},
     {ERROR_FILENAME_EXCED_RANGE, Fault::bad_name, HostCondition::name_too_long},

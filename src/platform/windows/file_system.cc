@@ -31,7 +31,7 @@ Outcome open_outcome(const std::wstring& name) {
   if (outcome.condition == HostCondition::permission_denied) {
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-      outcome.condition = HostCondition::is_a_directory;
+      outcome.condition = HostCondition::is_a_folder;
   }
   return outcome;
 }
@@ -73,6 +73,26 @@ bool names_the_console(const std::wstring& name) {
   if (device == 0 || (device & 0xFFFF) != 3 * sizeof(wchar_t)) return false;
   const wchar_t* word = name.c_str() + (device >> 16) / sizeof(wchar_t);
   return (word[0] | 0x20) == L'c' && (word[1] | 0x20) == L'o' && (word[2] | 0x20) == L'n';
+}
+
+// A printer port by its device name: PRN, or LPT1 to LPT9.
+bool names_a_printer_port(const std::wstring& name) {
+  const ULONG device = RtlIsDosDeviceName_U(name.c_str());
+  if (device == 0) return false;
+  const wchar_t* word = name.c_str() + (device >> 16) / sizeof(wchar_t);
+  const std::size_t length = (device & 0xFFFF) / sizeof(wchar_t);
+  const auto letter = [word](std::size_t at) { return static_cast<wchar_t>(word[at] | 0x20); };
+  if (length == 3) return letter(0) == L'p' && letter(1) == L'r' && letter(2) == L'n';
+  return length == 4 && letter(0) == L'l' && letter(1) == L'p' && letter(2) == L't' &&
+         word[3] >= L'1' && word[3] <= L'9';
+}
+
+// What a device name that could not be opened or made is, in Windows' words.
+Outcome with_device_words(Outcome outcome, const std::wstring& name) {
+  if (outcome.fault == Fault::none || outcome.fault == Fault::stop_requested) return outcome;
+  if (names_a_printer_port(name)) outcome.condition = HostCondition::printer_port;
+  if (names_the_console(name)) outcome.condition = HostCondition::console_device;
+  return outcome;
 }
 
 }  // namespace
@@ -240,7 +260,7 @@ Opened WindowsFileSystem::open(const HostPath& path, Access access) {
     // The console opens for reading (its keyboard) or for writing (its
     // screen), never both at once: that is a denial of the access.
     if (access == Access::read_write && names_the_console(*name)) return {Fault::access_denied, -1};
-    return failed_open(outcome);
+    return failed_open(with_device_words(outcome, *name));
   }
   if (access != Access::read && refuses_write(file)) {
     // Nothing was written through it that its close could lose, and the
@@ -264,7 +284,7 @@ Outcome WindowsFileSystem::create(const HostPath& path) {
     const DWORD error = ::GetLastError();
     // There by now; it is opened next.
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return Fault::none;
-    const Outcome outcome = outcome_of_win32_error(error);
+    const Outcome outcome = with_device_words(outcome_of_win32_error(error), *name);
     if (outcome.fault == Fault::disk_full) return {Fault::no_room, outcome.condition};
     return {outcome.fault == Fault::not_found ? Fault::other : outcome.fault, outcome.condition};
   }

@@ -30,7 +30,13 @@ class WindowsFileSystem final : public FileSystem {
   WindowsFileSystem(const WindowsFileSystem&) = delete;
   WindowsFileSystem& operator=(const WindowsFileSystem&) = delete;
 
-  NamingRules naming() override { return {true, '\\'}; }
+  NamingRules naming() override {
+    return {true,
+            '\\',
+            255,
+            {".exe", "README.txt", true, HostCondition::console_device,
+             "the closing of its console window, a logoff or a shutdown"}};
+  }
   char current_drive() override;
   std::string current_directory(char drive) override;
   // The file system matches the name itself: without regard to case, and by
