@@ -6,6 +6,7 @@
 #include "convert/file_name.h"
 #include "convert/reserved_device.h"
 #include "convert/short_alias.h"
+#include "driver/output_name.h"
 #include "platform/ascii.h"
 #include "run/run.h"
 
@@ -138,6 +139,11 @@ TailInDosForm dos_form_of_tail(Run& run, std::string_view typed) {
     form.host_name += typed[end];
     at = end + 1;
   }
+}
+
+std::string raw_image_name_of_entry(std::string_view entry) {
+  if (is_never_aliased(entry) || is_dos_name(entry)) return output_name(entry);
+  return output_name_of_entry(entry);
 }
 
 }  // namespace vortalix

@@ -41,4 +41,10 @@ struct TailInDosForm {
 // the opens.
 TailInDosForm dos_form_of_tail(Run& run, std::string_view typed);
 
+// The raw image's file name that a run makes for an image named by its own
+// entry name alone, in the image's folder (as the batch command runs the
+// tool): the DOS name read as typed, or the name made from the entry where
+// the walk puts in the entry's alias.
+std::string raw_image_name_of_entry(std::string_view entry);
+
 }  // namespace vortalix

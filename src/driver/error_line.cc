@@ -182,6 +182,12 @@ bool names_an_entry(FileSystem& files, std::string_view argument) {
 
 }  // namespace
 
+std::string_view shown_name(std::string_view name, char* room, std::size_t size) {
+  LineText line(room, size);
+  line.add_name(name);
+  return line.text();
+}
+
 std::size_t file_part_start(std::string_view name, bool drives) {
   const std::size_t separator = name.find_last_of("/\\");
   if (separator != std::string_view::npos) return separator + 1;

@@ -32,6 +32,10 @@ std::string_view hint_line(Run& run, char* room, std::size_t size);
 
 void tell_on_standard_error(Run& run);
 
+// A name as the line shows it, every byte that a terminal could act on as
+// a visible escape; in the caller's room, cut where it does not fit.
+std::string_view shown_name(std::string_view name, char* room, std::size_t size);
+
 // Where the file-name part of a name starts: after its last separator, or
 // after a drive ("X:") on a host with drives.
 std::size_t file_part_start(std::string_view name, bool drives);
