@@ -1,4 +1,4 @@
-# Installs the batch command, the manual pages and the documents, and sets up
+# Installs the completions, the manual pages and the documents, and sets up
 # CPack to build a Debian package and an RPM package.
 #
 # Include it from the top-level CMakeLists.txt after the install() rule of the
@@ -22,10 +22,9 @@
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 
-# --- The batch command and the manual pages ------------------------------
-
-install(PROGRAMS "${PROJECT_SOURCE_DIR}/scripts/vortalix-convert-all"
-  DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# --- The manual pages -------------------------------------------------------
+# (The batch command vortalix-convert-all is a program of the tree, installed
+# beside vortalix by the top-level CMakeLists.txt.)
 
 # --- Shell completion ----------------------------------------------------------
 # bash-completion loads a command's completion from the file named after it.
