@@ -46,17 +46,20 @@ std::string condition_words(HostCondition condition) {
   return words.empty() ? std::string("it cannot be read") : std::string(words);
 }
 
-// The way to convert a file anyway, quoted for a shell where it needs it.
-std::string anyway(std::string_view name) {
+// The way to convert a file anyway, quoted for the host's command lines
+// where it needs it.
+std::string anyway(std::string_view name, bool double_quotes) {
   bool plain = !name.empty() && !name.starts_with('-');
   for (const char c : name) {
     const bool word_character = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                                 (c >= '0' && c <= '9') || c == '.' || c == '/' || c == '_' ||
-                                c == '-' || c == '+' || c == ',' || c == ':' || c == '@';
+                                c == '-' || c == '+' || c == ',' || c == ':' || c == '@' ||
+                                (double_quotes && c == '\\');
     plain = plain && word_character;
   }
   std::string text = "; to convert it anyway: vortalix ";
   if (plain) return text + shown(name);
+  if (double_quotes) return shown(text + '"' + std::string(name) + '"');
   text += '\'';
   for (const char c : name) {
     if (c == '\'')
@@ -142,21 +145,21 @@ class BatchRun {
       case Verdict::held_back: held_back(image); return;
       default: break;
     }
-    line(name + ": not converted, " + why_not(image));
+    line(name + ": not converted, " + why_not(image, host_.quotes_with_double_quotes()));
     ++counts_.not_converted;
   }
 
-  static std::string why_not(const Image& image) {
+  static std::string why_not(const Image& image, bool double_quotes) {
     switch (image.verdict) {
       case Verdict::wrong_size:
         return "it is " + grouped(image.facts.size) + " bytes long, not the " +
                grouped(static_cast<std::uint64_t>(DSK_IMAGE_SIZE)) + " of a DSK image" +
-               anyway(image.shown);
+               anyway(image.shown, double_quotes);
       case Verdict::raw_already:
         return "it is " + grouped(image.facts.size) + " bytes long: a raw image already" +
-               anyway(image.shown);
+               anyway(image.shown, double_quotes);
       case Verdict::folder: return "it is a folder";
-      case Verdict::device: return "it is a device" + anyway(image.shown);
+      case Verdict::device: return "it is a device" + anyway(image.shown, double_quotes);
       case Verdict::not_regular: return "it is not a regular file (a FIFO or a socket)";
       case Verdict::unreadable:
         return "it cannot be looked at (" + condition_words(image.facts.condition) + ")";
@@ -190,8 +193,6 @@ class BatchRun {
       return existing.empty() ? image.raw_image : existing;
     }
     ImageFolder& folder = list_.folders[image.folder];
-    if (host_.facts_of(*folder.folder, image.raw_image, false).kind != EntryKind::missing)
-      return image.raw_image;
     if (!folder.listed) {
       HostCondition ignored = HostCondition::none;
       folder.listing = host_.entries(*folder.folder, ignored);
@@ -391,7 +392,7 @@ int convert_all(BatchHost& host) {
     if (!private_folder)
       return refused(host,
                      shown(directory) + ": cannot write in it (" + condition_words(why) + ")");
-    shown_output = shown_folder_of(directory);
+    shown_output = shown_folder_of(directory, host.separators());
   }
 
   ImageList list = list_images(host, call.names, static_cast<bool>(output));

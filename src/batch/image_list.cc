@@ -68,9 +68,9 @@ class Gathering {
       list_.images.push_back(std::move(image));
       return;
     }
-    const std::size_t slash = name.rfind('/');
+    const std::size_t slash = name.find_last_of(host_.separators());
     const std::string folder_name = slash == std::string::npos ? "."
-                                    : slash == 0               ? "/"
+                                    : slash == 0               ? name.substr(0, 1)
                                                                : name.substr(0, slash);
     const std::string entry = slash == std::string::npos ? name : name.substr(slash + 1);
     const std::string shown_folder =
@@ -117,7 +117,7 @@ class Gathering {
     }
     ImageFolder& listed = list_.folders[*folder];
     if (!listed.listed) load_listing(listed);
-    const std::string shown_folder = shown_folder_of(name);
+    const std::string shown_folder = shown_folder_of(name, host_.separators());
     bool found = false;
     for (const std::string& entry : std::vector<std::string>(listed.listing)) {
       if (!is_image_name(entry)) continue;
@@ -203,10 +203,13 @@ std::string entry_ignoring_case(std::span<const std::string> listing, std::strin
   return found;
 }
 
-std::string shown_folder_of(std::string_view folder) {
-  while (folder.size() > 1 && folder.ends_with('/')) folder.remove_suffix(1);
-  if (folder == "/") return "/";
-  return std::string(folder) + "/";
+std::string shown_folder_of(std::string_view folder, std::string_view separators) {
+  auto ends_in_separator = [separators](std::string_view name) {
+    return !name.empty() && separators.find(name.back()) != std::string_view::npos;
+  };
+  while (folder.size() > 1 && ends_in_separator(folder)) folder.remove_suffix(1);
+  if (ends_in_separator(folder)) return std::string(folder);
+  return std::string(folder) + separators.front();
 }
 
 }  // namespace vortalix

@@ -61,9 +61,9 @@ ImageList list_images(BatchHost& host, std::span<const std::string> names, bool 
 // exactly so first, then the first in byte order; empty for none.
 std::string entry_ignoring_case(std::span<const std::string> listing, std::string_view name);
 
-// The folder part of a name as shown before a file name in it: "" for
-// none, "/" for the root, else the name without its trailing slashes and
-// one "/".
-std::string shown_folder_of(std::string_view folder);
+// The folder part of a name as shown before a file name in it: the root
+// as it is, else the name without its trailing separators and the first
+// of the host's separators.
+std::string shown_folder_of(std::string_view folder, std::string_view separators);
 
 }  // namespace vortalix

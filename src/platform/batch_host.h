@@ -59,6 +59,13 @@ class BatchHost {
   // when none is found. Absolute, so that no working directory changes it.
   virtual std::string tool() = 0;
 
+  // The characters that separate a name's components ("/"; on Windows
+  // "\\" too), the first of them the one a shown name is joined with.
+  virtual std::string_view separators() = 0;
+  // How a command line quotes a name: between single quotes as a POSIX
+  // shell does, or between double quotes as cmd.exe and PowerShell take it.
+  virtual bool quotes_with_double_quotes() = 0;
+
   virtual void write_out(std::string_view text) = 0;
   virtual void write_error(std::string_view text) = 0;
 

@@ -217,6 +217,9 @@ class PosixBatchHost final : public BatchHost {
     return beside.empty() ? on_search_path("vortalix") : beside;
   }
 
+  std::string_view separators() override { return "/"; }
+  bool quotes_with_double_quotes() override { return false; }
+
   void write_out(std::string_view text) override { static_cast<void>(write_all(1, text)); }
   void write_error(std::string_view text) override { static_cast<void>(write_all(2, text)); }
 
