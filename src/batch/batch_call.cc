@@ -13,10 +13,11 @@ constexpr std::string_view LONG_OPTION = "--output-directory";
 BatchCall read_batch_call(std::span<const std::string> arguments) {
   BatchCall call;
   auto take_directory = [&call](std::string directory) {
-    if (call.output_directory)
+    if (call.output_directory) {
       call.wrong = "the output directory is given twice";
-    else if (directory.empty())
-      call.wrong = "the output directory is an empty name";
+      return;
+    }
+    if (directory.empty()) call.wrong = "the output directory is an empty name";
     call.output_directory = std::move(directory);
   };
   for (std::size_t at = 0; at < arguments.size() && call.wrong.empty(); ++at) {
