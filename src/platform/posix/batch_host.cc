@@ -135,7 +135,7 @@ std::string on_search_path(const std::string& name) {
   while (true) {
     const std::size_t colon = rest.find(':');
     std::string folder(rest.substr(0, colon));
-    if (folder.empty()) folder = ".";
+    if (folder.empty()) folder.assign(1, '.');
     const std::string candidate = absolute(folder + "/" + name);
     if (is_executable_file(candidate)) return candidate;
     if (colon == std::string_view::npos) return {};
