@@ -338,6 +338,42 @@ cdrom/game.dsk: not converted, the run was stopped
   "$(cat "$work/term.report")" "a run stopped by SIGTERM"
 [[ -z $(entries_of term) ]] || fail "a run stopped by SIGTERM left $(entries_of term)"
 
+# SIGINT and SIGTERM at many moments of a run into a DIR: every line of the
+# report is true of the files, and nothing of the run's own is left.
+paced_tool=$work/paced-tool
+printf '#!/bin/sh\nsleep 0.15\nexec "%s" "$@"\n' "$real_tool" >"$paced_tool"
+chmod +x "$paced_tool"
+mkdir moments
+disk moments/m1.dsk 61
+disk moments/m2.dsk 62
+disk moments/m3.dsk 63
+for signal in INT TERM; do
+  for delay in 0.02 0.1 0.2 0.3 0.4 0.5; do
+    rm -rf moments-out && mkdir moments-out
+    status=0
+    VORTALIX=$paced_tool "${run[@]}" -o moments-out moments >"$work/moment.report" 2>&1 &
+    pid=$!
+    sleep "$delay"
+    kill -s "$signal" "$pid" 2>/dev/null || true
+    wait "$pid" || status=$?
+    what="SIG$signal after $delay s"
+    case $status in
+      0 | 130 | 143) ;;
+      *) fail "$what: exit status $status" ;;
+    esac
+    for i in 1 2 3; do
+      if grep -qF "moments/m$i.dsk -> moments-out/m$i.720" "$work/moment.report"; then
+        holds_disk_of "moments-out/m$i.720" "moments/m$i.dsk"
+      else
+        [[ ! -e moments-out/m$i.720 ]] || fail "$what: m$i.720 was written, but not reported"
+        grep -qF "moments/m$i.dsk: " "$work/moment.report" || fail "$what: m$i.dsk not reported"
+      fi
+    done
+    leftovers=$(cd moments-out && find . -mindepth 1 ! -name 'm[123].720')
+    [[ -z $leftovers ]] || fail "$what: left behind: $leftovers"
+  done
+done
+
 # --- Renumbering ----------------------------------------------------------------
 mkdir series
 disk 'series/Monkey Island (1990).dsk' 11
