@@ -30,7 +30,13 @@ volatile LONG asked_to_stop = 0;
 BOOL WINAPI note_stop(DWORD event) {
   const LONG number = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? INTERRUPT : HANG_UP;
   ::InterlockedCompareExchange(&asked_to_stop, number, 0);
-  if (number == HANG_UP) ::InterlockedExchange(&asked_to_stop, HANG_UP);
+  if (number == HANG_UP) {
+    ::InterlockedExchange(&asked_to_stop, HANG_UP);
+    // The process ends when this returns: the run gets the time Windows
+    // leaves it to report the image and take its private folder away, and
+    // ends the process itself.
+    ::Sleep(4500);
+  }
   return TRUE;
 }
 
