@@ -43,7 +43,9 @@ raw_sample=$source_dir/examples/SAMPLE.IMG
 work=$(mktemp -d)
 mounted=()
 cleanup() {
-  for point in "${mounted[@]}"; do umount "$point" 2>/dev/null || true; done
+  for point in "${mounted[@]}"; do
+    [[ -z $point ]] || umount "$point" 2>/dev/null || fusermount3 -u -z "$point" 2>/dev/null || true
+  done
   chmod -R u+w -- "$work" 2>/dev/null || true
   rm -rf -- "$work"
 }
@@ -388,6 +390,33 @@ series/Monkey Island 2 (1991).dsk -> series/Monkey Island 2 (1991).720, replacin
 for image in 'Monkey Island (1989)' 'Monkey Island (1990)' 'Monkey Island 2 (1991)'; do
   holds_disk_of "series/$image.720" "series/$image.dsk"
 done
+
+# --- -o onto a volume without links, twice ---------------------------------------
+# VORTALIX_FAT_LIKE_FS names the tests' FUSE volume (tests/e2e/fat_like_fs.c),
+# which makes neither hard nor symbolic links: each image is copied into
+# the private folder there.
+if [[ -n ${VORTALIX_FAT_LIKE_FS:-} ]] && command -v fusermount3 >/dev/null && [[ -w /dev/fuse ]] &&
+   mkdir fuse-backing fuse && "$VORTALIX_FAT_LIKE_FS" fuse-backing fuse; then
+  mounted+=("$work/fuse")
+  for round in first second; do
+    replacing=''
+    [[ $round == second ]] && replacing=', replacing the raw image of an earlier run'
+    status=0
+    report=$(convert_all -o fuse cdrom/Indy.dsk 'cdrom/Monkey Island (1990).dsk') || status=$?
+    compare "cdrom/Indy.dsk -> fuse/Indy.720$replacing
+cdrom/Monkey Island (1990).dsk -> fuse/Monkey Island (1990).720$replacing
+2 converted, 0 failed, 0 not converted" "$report" "-o onto a volume without links, $round run"
+    expect_status 0 "$status" "-o onto a volume without links, $round run"
+  done
+  holds_disk_of fuse/Indy.720 cdrom/Indy.dsk
+  holds_disk_of 'fuse/Monkey Island (1990).720' 'cdrom/Monkey Island (1990).dsk'
+  [[ $(entries_of fuse) == 'Indy.720 Monkey Island (1990).720' ]] ||
+    fail "the volume without links holds $(entries_of fuse)"
+  fusermount3 -u fuse
+  mounted=("${mounted[@]/"$work/fuse"/}")
+else
+  echo "note: no FUSE volume without links here (VORTALIX_FAT_LIKE_FS, fusermount3, /dev/fuse): that case skipped"
+fi
 
 # --- As root: a full DIR, and another user's swap in a 0777 DIR ------------------
 if (( EUID != 0 )) || ! mkdir full || ! mount -t tmpfs -o size=2m tmpfs full 2>/dev/null; then

@@ -10,6 +10,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,6 +169,18 @@ std::string random_suffix() {
   return suffix;
 }
 
+// A FAT volume (vfat, exFAT) keeps neither owners nor modes nor symbolic
+// links: every folder there shows the mount's owner and mode, and nothing
+// planted in it can lead elsewhere.
+bool keeps_no_owners(int descriptor) {
+  constexpr long MSDOS_MAGIC = 0x4d44;
+  constexpr long EXFAT_MAGIC = 0x2011BAB0;
+  struct statfs volume {};
+  if (fstatfs(descriptor, &volume) != 0) return false;
+  const auto type = static_cast<long>(volume.f_type);
+  return type == MSDOS_MAGIC || type == EXFAT_MAGIC;
+}
+
 // Copies the open file into a new entry of the folder; false with errno.
 bool copy_into(int source, int folder, const char* name) {
   const int target =
@@ -278,7 +291,7 @@ class PosixBatchHost final : public BatchHost {
   std::unique_ptr<Folder> make_private_folder(Folder& inside, std::string& name,
                                               HostCondition& why) override {
     const int parent = descriptor_of(inside);
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
       name = ".vortalix-convert-all." + random_suffix();
       if (mkdirat(parent, name.c_str(), 0700) != 0) {
         if (errno == EEXIST) continue;
@@ -290,8 +303,11 @@ class PosixBatchHost final : public BatchHost {
       if (descriptor < 0) continue;  // swapped for something else already
       struct stat status {};
       // Another user's folder put in its place is not ours: left alone.
-      if (fstat(descriptor, &status) != 0 || status.st_uid != geteuid() ||
-          (status.st_mode & 0077) != 0) {
+      const bool private_to_us =
+          fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode) &&
+          ((status.st_uid == geteuid() && (status.st_mode & 0077) == 0) ||
+           keeps_no_owners(descriptor));
+      if (!private_to_us) {
         static_cast<void>(close(descriptor));
         continue;
       }
