@@ -303,10 +303,9 @@ class PosixBatchHost final : public BatchHost {
       if (descriptor < 0) continue;  // swapped for something else already
       struct stat status {};
       // Another user's folder put in its place is not ours: left alone.
-      const bool private_to_us =
-          fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode) &&
-          ((status.st_uid == geteuid() && (status.st_mode & 0077) == 0) ||
-           keeps_no_owners(descriptor));
+      const bool private_to_us = fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode) &&
+                                 ((status.st_uid == geteuid() && (status.st_mode & 0077) == 0) ||
+                                  keeps_no_owners(descriptor));
       if (!private_to_us) {
         static_cast<void>(close(descriptor));
         continue;
