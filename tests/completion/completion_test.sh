@@ -65,8 +65,12 @@ run_cases() {
   check 'vortalix odd/*' 'odd/*.dsk '
   check 'vortalix odd/a' 'odd/a b.dsk '
   check 'vortalix odd/m' 'odd/my disks '
+  # shellcheck disable=SC2088 # the words as bash completes them, tilde kept
   check 'vortalix ~/Dow' '~/Downloads '
+  # shellcheck disable=SC2088
+
   check 'vortalix ~/' '~/Downloads ~/g.dsk '
+  # shellcheck disable=SC2088
   check 'vortalix-convert-all -o ~/' '~/Downloads '
   check 'vortalix-convert-all --output-directory=i' '--output-directory=images '
   check 'vortalix-convert-all -o odd/' 'odd/[d] odd/d odd/my disks '
