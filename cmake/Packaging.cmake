@@ -1,4 +1,4 @@
-# Installs the batch command, the manual pages and the documents, and sets up
+# Installs the completions, the manual pages and the documents, and sets up
 # CPack to build a Debian package and an RPM package.
 #
 # Include it from the top-level CMakeLists.txt after the install() rule of the
@@ -22,10 +22,9 @@
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 
-# --- The batch command and the manual pages ------------------------------
-
-install(PROGRAMS "${PROJECT_SOURCE_DIR}/scripts/vortalix-convert-all"
-  DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# --- The manual pages -------------------------------------------------------
+# (The batch command vortalix-convert-all is a program of the tree, installed
+# beside vortalix by the top-level CMakeLists.txt.)
 
 # --- Shell completion ----------------------------------------------------------
 # bash-completion loads a command's completion from the file named after it.
@@ -169,7 +168,7 @@ set(CPACK_RPM_CHANGELOG_FILE "${CMAKE_CURRENT_BINARY_DIR}/rpm/changelog")
 # The .deb: the DEP-5 copyright file, changelog.Debian.gz, the lintian
 # override of a package built outside the archive (cmake/debian/lintian-
 # overrides says why). The RPM: the licence under /usr/share/licenses. Both:
-# the binary without its .comment and .note sections, as Debian policy asks.
+# the binaries without their .comment and .note sections, as Debian policy asks.
 # A plain cmake --install puts README.md and LICENSE in share/doc/vortalix.
 # cpack tells its install which generator it is for (VORTALIX_PACKAGE_GENERATOR,
 # cmake/CPackProject.cmake).
@@ -250,6 +249,7 @@ install(CODE "
   if(DEFINED VORTALIX_PACKAGE_GENERATOR)
     execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
       \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vortalix\"
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vortalix-convert-all\"
       COMMAND_ERROR_IS_FATAL ANY)
   endif()")
 

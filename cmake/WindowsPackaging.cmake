@@ -1,17 +1,16 @@
 # The Windows package: cpack -G ZIP gives vortalix-<version>-win64.zip with
 # what a Windows user needs, every text with CR LF line ends: vortalix.exe,
 # README.txt (written for Windows), vortalix.txt (the manual with the
-# Windows rules), convert-all.cmd (the batch command for files and folders
-# dropped on it) and LICENSE.txt.
+# Windows rules), vortalix-convert-all.exe (the batch command for files and
+# folders dropped on it) and LICENSE.txt.
 include_guard(GLOBAL)
 
-install(TARGETS vortalix RUNTIME DESTINATION .)
+install(TARGETS vortalix vortalix-convert-all RUNTIME DESTINATION .)
 
 set(_vortalix_windows_texts "${CMAKE_CURRENT_BINARY_DIR}/windows")
 foreach(pair IN ITEMS
     "doc/windows/README.txt.in|README.txt"
     "doc/windows/vortalix.txt.in|vortalix.txt"
-    "scripts/convert-all.cmd|convert-all.cmd"
     "LICENSE|LICENSE.txt")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 source)

@@ -6,6 +6,7 @@
 #include "convert/file_name.h"
 #include "convert/reserved_device.h"
 #include "convert/short_alias.h"
+#include "driver/output_name.h"
 #include "platform/ascii.h"
 #include "run/run.h"
 
@@ -156,6 +157,11 @@ std::vector<std::size_t> typed_positions(const TailInDosForm& form,
     if (at < form.typed_at.size() && form.typed_at[at] != TailInDosForm::NOT_TYPED)
       typed.push_back(form.typed_at[at]);
   return typed;
+}
+
+std::string raw_image_name_of_entry(std::string_view entry) {
+  if (is_never_aliased(entry) || is_dos_name(entry)) return output_name(entry);
+  return output_name_of_entry(entry);
 }
 
 }  // namespace vortalix

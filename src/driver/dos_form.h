@@ -52,5 +52,10 @@ TailInDosForm dos_form_of_tail(Run& run, std::string_view typed);
 // the user did not type (of an alias put in) is left out.
 std::vector<std::size_t> typed_positions(const TailInDosForm& form,
                                          std::span<const std::size_t> positions);
+// The raw image's file name that a run makes for an image named by its own
+// entry name alone, in the image's folder (as the batch command runs the
+// tool): the DOS name read as typed, or the name made from the entry where
+// the walk puts in the entry's alias.
+std::string raw_image_name_of_entry(std::string_view entry);
 
 }  // namespace vortalix

@@ -272,6 +272,12 @@ bool asks_for_help(std::string_view tail, const HostWords& words) {
 
 }  // namespace
 
+std::string_view shown_name(std::string_view name, char* room, std::size_t size) {
+  LineText line(room, size);
+  line.add_name(name);
+  return line.text();
+}
+
 std::size_t file_part_start(std::string_view name, bool drives) {
   const std::size_t separator = name.find_last_of("/\\");
   if (separator != std::string_view::npos) return separator + 1;

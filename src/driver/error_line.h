@@ -52,6 +52,9 @@ void tell_on_standard_error(Run& run);
 // another size than 737,281 bytes, or from a tail of which the name rules
 // dropped text: its exit status is 1.
 bool completed_with_a_warning(const RunSummary& summary);
+// A name as the line shows it, every byte that a terminal could act on as
+// a visible escape; in the caller's room, cut where it does not fit.
+std::string_view shown_name(std::string_view name, char* room, std::size_t size);
 
 // Where the file-name part of a name starts: after its last separator, or
 // after a drive ("X:") on a host with drives.

@@ -16,6 +16,10 @@ trap 'rm -rf -- "$work"' EXIT
 cd "$work"
 mkdir images X.DSK
 touch -- game.dsk OTHER.DSK Mixed.Dsk -odd.dsk notes.txt game.720 dsk a.dsk.txt images/inner.dsk
+# Names that bash would glob or split, and a home folder of the test's own.
+mkdir odd odd/d 'odd/[d]' 'odd/my disks' home home/Downloads
+touch -- odd/x.dsk 'odd/[x].dsk' 'odd/*.dsk' 'odd/a b.dsk' $'odd/new\nline.dsk' home/g.dsk
+export HOME=$work/home
 
 # Prints, one per line, the completions that bash would offer for the line
 # (words split at blanks; a trailing blank starts an empty word).
@@ -42,7 +46,7 @@ check() {
 }
 
 run_cases() {
-  local all='-odd.dsk Mixed.Dsk OTHER.DSK X.DSK game.dsk images '
+  local all='-odd.dsk Mixed.Dsk OTHER.DSK X.DSK game.dsk home images odd '
   check 'vortalix ' "$all"
   check 'vortalix g' 'game.dsk '
   check 'vortalix O' 'OTHER.DSK '
@@ -53,10 +57,27 @@ run_cases() {
   check 'vortalix-convert-all game.dsk X' 'X.DSK '
   check 'vortalix-convert-all -' '-- --output-directory -o '
   check 'vortalix-convert-all --out' '--output-directory '
-  check 'vortalix-convert-all -o ' 'X.DSK images '
+  check 'vortalix-convert-all -o ' 'X.DSK home images odd '
   check 'vortalix-convert-all --output-directory i' 'images '
   check 'vortalix-convert-all -o images ' "$all"
   check 'vortalix-convert-all -- -' '-odd.dsk '
+  check 'vortalix odd/[' 'odd/[d] odd/[x].dsk '
+  check 'vortalix odd/*' 'odd/*.dsk '
+  check 'vortalix odd/a' 'odd/a b.dsk '
+  check 'vortalix odd/m' 'odd/my disks '
+  # shellcheck disable=SC2088 # the words as bash completes them, tilde kept
+  check 'vortalix ~/Dow' '~/Downloads '
+  # shellcheck disable=SC2088
+
+  check 'vortalix ~/' '~/Downloads ~/g.dsk '
+  # shellcheck disable=SC2088
+  check 'vortalix-convert-all -o ~/' '~/Downloads '
+  check 'vortalix-convert-all --output-directory=i' '--output-directory=images '
+  check 'vortalix-convert-all -o odd/' 'odd/[d] odd/d odd/my disks '
+  # One word for a name with a newline, not its two halves.
+  ask 'vortalix odd/n' >/dev/null
+  [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == $'odd/new\nline.dsk' ]] ||
+    { echo "FAILED ($mode): a name with a newline gives ${COMPREPLY[*]@Q}"; failures=$((failures + 1)); }
   local options
   for command in vortalix vortalix-convert-all; do
     options=$(complete -p "$command")
