@@ -204,7 +204,7 @@ TEST(LongNames, ARawImageMadeFromAnEntryIsFoundInAnotherCase) {
 // Aliases are numbered afresh at every run: an image added that sorts
 // earlier takes the other's alias, but each raw image is named after its
 // own image, so neither run touches the other's.
-TEST(LongNames, AnImageAddedThatSortsEarlierLeavesTheOthersRawImageAlone) {
+TEST(LongNames, AnImageAddedThatSortsEarlierLeavesTheOthersRawImageAloneInMemory) {
   FakeHost host;
   const std::vector<std::byte> disk_1991 = patterned_dsk_image();
   std::vector<std::byte> disk_1990 = patterned_dsk_image();

@@ -208,7 +208,7 @@ TEST(Terminal, FullDiskMessageFollowsThePercentage) {
 
 // Standard output that takes nothing for now (a full non-blocking pipe)
 // is waited for: the text arrives whole once the reader reads.
-TEST(Console, AFullNonBlockingOutputIsWaitedForAndLosesNoText) {
+TEST(TerminalConsole, AFullNonBlockingOutputIsWaitedForAndLosesNoText) {
   SKIP_UNDER_A_LAUNCHER("the system calls of the tool's own process");
   TempDir dir;
   int ends[2];
