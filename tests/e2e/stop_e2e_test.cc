@@ -83,7 +83,9 @@ struct StopCase {
   std::string output;
 };
 
-bool strace_installed() { return run_command({"strace", "-V"}, {}).exit_status == 0; }
+bool strace_installed() {
+  return find_program("strace") && run_command({program_path("strace"), "-V"}, {}).exit_status == 0;
+}
 
 void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
 
@@ -103,7 +105,7 @@ TEST_P(StopDuring, ASystemCallOfTheRun) {
       std::string("inject=") + c.call.call + ":signal=SIGTERM:when=" + std::to_string(c.call.nth);
   // The name as the tool is given it, and the absolute path: strace
   // resolves the first to the second only for a file that exists already.
-  std::vector<std::string> command = {"strace",
+  std::vector<std::string> command = {program_path("strace"),
                                       "-f",
                                       "-qq",
                                       "-o",
@@ -199,7 +201,7 @@ TEST(Stop, ASignalTheParentIgnoredStaysIgnored) {
         std::string("inject=openat:signal=") + ::sigabbrev_np(c.signal) + ":when=2";
     // The name as the tool opens it, and the absolute path (see above).
     for (const std::string& word :
-         {std::string("strace"), std::string("-f"), std::string("-qq"), std::string("-o"),
+         {program_path("strace"), std::string("-f"), std::string("-qq"), std::string("-o"),
           std::string("/dev/null"), std::string("-P"), std::string("GAME.DSK"), std::string("-P"),
           dir / "GAME.DSK", std::string("-e"), injection})
       command.push_back(word);
@@ -238,7 +240,7 @@ TEST(Stop, WithStandardErrorInStandardOutputsFileTheLineStartsARowOfItsOwn) {
     TempDir dir;
     write_file(dir / "GAME.DSK", patterned_dsk_image());
     write_file(dir / "GAME.720", OLD_RAW_IMAGE);
-    std::vector<std::string> command = {"strace",
+    std::vector<std::string> command = {program_path("strace"),
                                         "-f",
                                         "-qq",
                                         "-o",
