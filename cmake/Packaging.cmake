@@ -105,9 +105,13 @@ set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_PACKAGE_NAME vortalix)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vortalix developers <dev@vortalix.invalid>")
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+# Revision 0: the project's own package sorts below a distribution's first
+# one of the same version (Debian's -1, Ubuntu's -0ubuntu1). CPack takes a
+# release of "0" for none, so the revision is written into the version.
+set(VORTALIX_PACKAGE_REVISION 0)
+set(CPACK_DEBIAN_PACKAGE_VERSION "${PROJECT_VERSION}-${VORTALIX_PACKAGE_REVISION}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # CPack asks dpkg for the architecture, which is the build machine's; a
 # cross build names the target's.
@@ -136,10 +140,12 @@ else()
 endif()
 
 # --- RPM package (Fedora, openSUSE and the like) -----------------------------
-# Built by rpmbuild (Debian's package rpm): vortalix-VERSION-1.ARCH.rpm.
-# rpmbuild's own dependency finder reads the binary's needs (the C library).
+# Built by rpmbuild (Debian's package rpm): vortalix-VERSION-0.ARCH.rpm,
+# below Fedora's 1.fcNN. rpmbuild's own dependency finder reads the binary's
+# needs (the C library). CPack takes a release of "0" for none: %{nil}
+# after it, which rpmbuild expands to nothing, keeps it.
 set(CPACK_RPM_PACKAGE_NAME vortalix)
-set(CPACK_RPM_PACKAGE_RELEASE 1)
+set(CPACK_RPM_PACKAGE_RELEASE "${VORTALIX_PACKAGE_REVISION}%{nil}")
 set(CPACK_RPM_PACKAGE_SUMMARY "Convert DSK floppy images into raw 720 KB disk images")
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_RPM_PACKAGE_GROUP "Applications/File")
@@ -191,7 +197,7 @@ configure_file("${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in"
 
 # The changelog's newest entry has to name the package's version; the RPM's
 # changelog is that entry, in RPM's form.
-set(_vortalix_deb_version "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
+set(_vortalix_deb_version "${CPACK_DEBIAN_PACKAGE_VERSION}")
 file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/debian/changelog" _vortalix_changelog)
 list(GET _vortalix_changelog 0 _vortalix_changelog_top)
 if(NOT _vortalix_changelog_top MATCHES "^vortalix \\(${_vortalix_deb_version}\\) ")
