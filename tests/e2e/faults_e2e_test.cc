@@ -767,7 +767,8 @@ bool strace_installed() {
 // (strace's -e trace=) of every thread of the tool to trace.
 std::vector<std::string> traced_tool(const std::string& trace, const std::string& calls,
                                      const std::vector<std::string>& arguments) {
-  std::vector<std::string> command = {program_path("strace"), "-f", "-qq", "-o", trace, "-e", "trace=" + calls};
+  std::vector<std::string> command = {program_path("strace"), "-f", "-qq", "-o", trace, "-e",
+                                      "trace=" + calls};
   const std::vector<std::string> tool = tool_command();
   command.insert(command.end(), tool.begin(), tool.end());
   command.insert(command.end(), arguments.begin(), arguments.end());

@@ -25,10 +25,10 @@ std::string path_with_found_programs();
 
 // Skips the test where the program is missing, fails it where every test
 // must run (VORTALIX_REQUIRE_ALL_TESTS=1).
-#define VORTALIX_REQUIRE_PROGRAM(name)                                                     \
-  do {                                                                                     \
-    if (!::vortalix::e2e::find_program(name))                                              \
-      SKIP_FOR_A_MISSING_TOOL(std::string(name) +                                          \
+#define VORTALIX_REQUIRE_PROGRAM(name)                                                      \
+  do {                                                                                      \
+    if (!::vortalix::e2e::find_program(name))                                               \
+      SKIP_FOR_A_MISSING_TOOL(std::string(name) +                                           \
                               " was not found when the tests were configured: install it, " \
-                              "then configure again");                                     \
+                              "then configure again");                                      \
   } while (false)

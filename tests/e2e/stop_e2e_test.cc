@@ -105,17 +105,9 @@ TEST_P(StopDuring, ASystemCallOfTheRun) {
       std::string("inject=") + c.call.call + ":signal=SIGTERM:when=" + std::to_string(c.call.nth);
   // The name as the tool is given it, and the absolute path: strace
   // resolves the first to the second only for a file that exists already.
-  std::vector<std::string> command = {program_path("strace"),
-                                      "-f",
-                                      "-qq",
-                                      "-o",
-                                      "/dev/null",
-                                      "-P",
-                                      c.call.file_name,
-                                      "-P",
-                                      dir / c.call.file_name,
-                                      "-e",
-                                      injection};
+  std::vector<std::string> command = {
+      program_path("strace"), "-f", "-qq",    "-o", "/dev/null", "-P", c.call.file_name, "-P",
+      dir / c.call.file_name, "-e", injection};
   const std::vector<std::string> tool = tool_command();
   command.insert(command.end(), tool.begin(), tool.end());
   command.push_back("GAME.DSK");

@@ -72,9 +72,9 @@ ToolResult run_tool_in(const std::string& directory, const std::vector<std::stri
 
 // A test whose tool is missing: skipped with what to install, but failed
 // where every test must run (VORTALIX_REQUIRE_ALL_TESTS=1).
-#define SKIP_FOR_A_MISSING_TOOL(what)                                    \
-  do {                                                                   \
-    if (::vortalix::e2e::all_tests_required())                           \
-      FAIL() << (what) << " (VORTALIX_REQUIRE_ALL_TESTS=1)";             \
-    GTEST_SKIP() << (what);                                              \
+#define SKIP_FOR_A_MISSING_TOOL(what)                        \
+  do {                                                       \
+    if (::vortalix::e2e::all_tests_required())               \
+      FAIL() << (what) << " (VORTALIX_REQUIRE_ALL_TESTS=1)"; \
+    GTEST_SKIP() << (what);                                  \
   } while (false)

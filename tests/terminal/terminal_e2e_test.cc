@@ -394,17 +394,16 @@ class ShellOnTmux {
                "PS1='$ '\nHISTFILE=/dev/null\n"
                "PROMPT_COMMAND='s=$?; echo \"$s $(stty -g)\" >> " +
                    dir / "prompts" + "'\n");
-    const std::string shell = "cd " + shell_quoted(dir.path()) +
-                              (kind == Shell::bash ? " && exec bash --noprofile --rcfile shellrc -i"
-                                                   : " && PS1='$ ' exec " +
-                                                         shell_quoted(program_path("dash")) + " -i");
+    const std::string shell =
+        "cd " + shell_quoted(dir.path()) +
+        (kind == Shell::bash ? " && exec bash --noprofile --rcfile shellrc -i"
+                             : " && PS1='$ ' exec " + shell_quoted(program_path("dash")) + " -i");
     started_ =
         // SHELL: tmux starts the command through it, and a build user's login
         // shell may be nologin.
         run_command("env -i PATH=" + shell_quoted(path_with_found_programs()) +
-                    " HOME=" + shell_quoted(dir.path()) +
-                    " SHELL=/bin/sh TERM=xterm " + tmux_ + " new-session -d -s run -x 80 -y 24 " +
-                    shell_quoted(shell));
+                    " HOME=" + shell_quoted(dir.path()) + " SHELL=/bin/sh TERM=xterm " + tmux_ +
+                    " new-session -d -s run -x 80 -y 24 " + shell_quoted(shell));
   }
   ~ShellOnTmux() {
     run_command(tmux_ + " kill-server >/dev/null 2>&1");
@@ -648,7 +647,7 @@ class Strace {
       ::dup2(out, STDOUT_FILENO);
       ::dup2(out, STDERR_FILENO);
       ::execl(strace.c_str(), "strace", "-f", "-o", "/dev/null", "-P", image.c_str(), "-e",
-               injection(launch), "-p", pid.c_str(), static_cast<char*>(nullptr));
+              injection(launch), "-p", pid.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     if (process_ < 0) return;
