@@ -38,6 +38,17 @@ install(FILES "${PROJECT_SOURCE_DIR}/completion/bash/vortalix"
 set(VORTALIX_ZSH_COMPLETION_DIR "${CMAKE_INSTALL_DATADIR}/zsh/site-functions" CACHE STRING
   "Where the zsh completion _vortalix is installed, below the prefix")
 
+# The AppStream metadata (a console application), whose newest release is
+# this version.
+set(_vortalix_metainfo "${PROJECT_SOURCE_DIR}/doc/invalid.vortalix.vortalix.metainfo.xml")
+file(STRINGS "${_vortalix_metainfo}" _vortalix_releases REGEX "<release ")
+list(GET _vortalix_releases 0 _vortalix_newest_release)
+if(NOT _vortalix_newest_release MATCHES "version=\"${PROJECT_VERSION}\"")
+  message(FATAL_ERROR "doc/invalid.vortalix.vortalix.metainfo.xml: its newest release is not "
+    "${PROJECT_VERSION}, the version of CMakeLists.txt: ${_vortalix_newest_release}")
+endif()
+install(FILES "${_vortalix_metainfo}" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+
 find_program(VORTALIX_GZIP gzip DOC "gzip, used to compress the manual pages")
 mark_as_advanced(VORTALIX_GZIP)
 
@@ -158,13 +169,19 @@ endif()
 # would run the build machine's strip on it (wrong for a cross build) and add
 # /usr/lib/.build-id links that other packages' links can clash with.
 set(CPACK_RPM_SPEC_INSTALL_POST /bin/true)
+# The same sources give the same RPM: its build time is SOURCE_DATE_EPOCH
+# (set by .ci/release), its files' times are clamped to it, and the build
+# host is not the machine's name.
 set(CPACK_RPM_SPEC_MORE_DEFINE
-  "%define _build_id_links none\n%define packager ${CPACK_PACKAGE_CONTACT}")
+  "%define _build_id_links none\n%define packager ${CPACK_PACKAGE_CONTACT}
+%define use_source_date_epoch_as_buildtime 1\n%define clamp_mtime_to_source_date_epoch 1
+%define _buildhost reproducible")
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 # The directories that belong to the file system, not to this package.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
   /usr/share/licenses /usr/share/man /usr/share/man/man1 /usr/share/bash-completion
-  /usr/share/bash-completion/completions /usr/share/zsh /usr/share/zsh/site-functions)
+  /usr/share/bash-completion/completions /usr/share/zsh /usr/share/zsh/site-functions
+  /usr/share/metainfo)
 # The licence text is marked as one (rpm -q --licensefiles).
 set(CPACK_RPM_USER_FILELIST
   "%license /usr/share/licenses/vortalix/LICENSE"
