@@ -67,9 +67,12 @@ fi
 
 # --- Build -------------------------------------------------------------------
 
+# The release's options, so that the figures are those of the tool the
+# release ships (the C++ runtime linked in), whatever the build's defaults.
 echo "Building the Release tool and the benchmark helpers in $build_dir"
 build_log=$(mktemp)
 if ! { cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
+         -DVORTALIX_STATIC_RUNTIME=ON -DVORTALIX_PATH_MAPS=ON \
          -DVORTALIX_TESTS=OFF -DVORTALIX_BENCH=ON &&
        cmake --build "$build_dir" -j"$(nproc)"; } >"$build_log" 2>&1; then
   cat -- "$build_log" >&2

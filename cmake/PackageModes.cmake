@@ -6,8 +6,9 @@
 # Before packaging (no CPACK_PACKAGE_FILES yet): every directory of the
 # staging tree 0755, every file 0755 when it is executable, else 0644.
 # After packaging: the modes of the .deb's three ar members 100644, as
-# dpkg-deb writes them. The time stamps come from SOURCE_DATE_EPOCH, which
-# cpack applies itself when it is set.
+# dpkg-deb writes them. The time stamps come from SOURCE_DATE_EPOCH: cpack
+# applies it to the .deb itself, and the staging tree's files take it here
+# for the RPM, whose rpmbuild only clamps later times to it.
 
 if(NOT DEFINED CPACK_PACKAGE_FILES)
   file(GLOB_RECURSE entries LIST_DIRECTORIES true "${CPACK_TEMPORARY_DIRECTORY}/*")
@@ -27,6 +28,11 @@ if(NOT DEFINED CPACK_PACKAGE_FILES)
       endif()
     endif()
   endforeach()
+  if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    execute_process(
+      COMMAND find "${CPACK_TEMPORARY_DIRECTORY}" -exec touch -h -d "@$ENV{SOURCE_DATE_EPOCH}" {} +
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()
   return()
 endif()
 

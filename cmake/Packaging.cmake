@@ -37,6 +37,17 @@ install(FILES "${PROJECT_SOURCE_DIR}/completion/bash/vortalix"
 set(VORTALIX_ZSH_COMPLETION_DIR "${CMAKE_INSTALL_DATADIR}/zsh/site-functions" CACHE STRING
   "Where the zsh completion _vortalix is installed, below the prefix")
 
+# The AppStream metadata (a console application), whose newest release is
+# this version.
+set(_vortalix_metainfo "${PROJECT_SOURCE_DIR}/doc/invalid.vortalix.vortalix.metainfo.xml")
+file(STRINGS "${_vortalix_metainfo}" _vortalix_releases REGEX "<release ")
+list(GET _vortalix_releases 0 _vortalix_newest_release)
+if(NOT _vortalix_newest_release MATCHES "version=\"${PROJECT_VERSION}\"")
+  message(FATAL_ERROR "doc/invalid.vortalix.vortalix.metainfo.xml: its newest release is not "
+    "${PROJECT_VERSION}, the version of CMakeLists.txt: ${_vortalix_newest_release}")
+endif()
+install(FILES "${_vortalix_metainfo}" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+
 find_program(VORTALIX_GZIP gzip DOC "gzip, used to compress the manual pages")
 mark_as_advanced(VORTALIX_GZIP)
 
@@ -104,9 +115,13 @@ set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_PACKAGE_NAME vortalix)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vortalix developers <dev@vortalix.invalid>")
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+# Revision 0: the project's own package sorts below a distribution's first
+# one of the same version (Debian's -1, Ubuntu's -0ubuntu1). CPack takes a
+# release of "0" for none, so the revision is written into the version.
+set(VORTALIX_PACKAGE_REVISION 0)
+set(CPACK_DEBIAN_PACKAGE_VERSION "${PROJECT_VERSION}-${VORTALIX_PACKAGE_REVISION}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # CPack asks dpkg for the architecture, which is the build machine's; a
 # cross build names the target's.
@@ -135,10 +150,12 @@ else()
 endif()
 
 # --- RPM package (Fedora, openSUSE and the like) -----------------------------
-# Built by rpmbuild (Debian's package rpm): vortalix-VERSION-1.ARCH.rpm.
-# rpmbuild's own dependency finder reads the binary's needs (the C library).
+# Built by rpmbuild (Debian's package rpm): vortalix-VERSION-0.ARCH.rpm,
+# below Fedora's 1.fcNN. rpmbuild's own dependency finder reads the binary's
+# needs (the C library). CPack takes a release of "0" for none: %{nil}
+# after it, which rpmbuild expands to nothing, keeps it.
 set(CPACK_RPM_PACKAGE_NAME vortalix)
-set(CPACK_RPM_PACKAGE_RELEASE 1)
+set(CPACK_RPM_PACKAGE_RELEASE "${VORTALIX_PACKAGE_REVISION}%{nil}")
 set(CPACK_RPM_PACKAGE_SUMMARY "Convert DSK floppy images into raw 720 KB disk images")
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_RPM_PACKAGE_GROUP "Applications/File")
@@ -151,13 +168,19 @@ endif()
 # would run the build machine's strip on it (wrong for a cross build) and add
 # /usr/lib/.build-id links that other packages' links can clash with.
 set(CPACK_RPM_SPEC_INSTALL_POST /bin/true)
+# The same sources give the same RPM: its build time is SOURCE_DATE_EPOCH
+# (set by .ci/release), its files' times are clamped to it, and the build
+# host is not the machine's name.
 set(CPACK_RPM_SPEC_MORE_DEFINE
-  "%define _build_id_links none\n%define packager ${CPACK_PACKAGE_CONTACT}")
+  "%define _build_id_links none\n%define packager ${CPACK_PACKAGE_CONTACT}
+%define use_source_date_epoch_as_buildtime 1\n%define clamp_mtime_to_source_date_epoch 1
+%define _buildhost reproducible")
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 # The directories that belong to the file system, not to this package.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
   /usr/share/licenses /usr/share/man /usr/share/man/man1 /usr/share/bash-completion
-  /usr/share/bash-completion/completions /usr/share/zsh /usr/share/zsh/site-functions)
+  /usr/share/bash-completion/completions /usr/share/zsh /usr/share/zsh/site-functions
+  /usr/share/metainfo)
 # The licence text is marked as one (rpm -q --licensefiles).
 set(CPACK_RPM_USER_FILELIST
   "%license /usr/share/licenses/vortalix/LICENSE"
@@ -190,7 +213,7 @@ configure_file("${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in"
 
 # The changelog's newest entry has to name the package's version; the RPM's
 # changelog is that entry, in RPM's form.
-set(_vortalix_deb_version "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
+set(_vortalix_deb_version "${CPACK_DEBIAN_PACKAGE_VERSION}")
 file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/debian/changelog" _vortalix_changelog)
 list(GET _vortalix_changelog 0 _vortalix_changelog_top)
 if(NOT _vortalix_changelog_top MATCHES "^vortalix \\(${_vortalix_deb_version}\\) ")

@@ -48,7 +48,10 @@ FoundEntry found_as(std::string entry, std::string_view name) {
 // entry (a FAT volume on POSIX) is told apart from an entry of that name by
 // the listing, and its entry found there by identity.
 FoundEntry entry_the_host_answered(Run& run, const HostPath& directory, std::string answered) {
-  if (answered.find('~') == std::string::npos) return {FoundBy::name, std::move(answered)};
+  // std::find rather than find('~'): GCC 12 under LTO takes the moved-in
+  // string's memchr for one of unbounded length (-Wstringop-overread).
+  if (std::find(answered.begin(), answered.end(), '~') == answered.end())
+    return {FoundBy::name, std::move(answered)};
   const DirectoryListing& listing = listing_of(run, directory);
   if (!listing.entries || std::find(listing.entries->begin(), listing.entries->end(), answered) !=
                               listing.entries->end())

@@ -123,18 +123,22 @@ TEST(Cli, CommandTailsNameTheInputAndTheRawImage) {
   }
 }
 
-// A directory of its own whose name keeps to eight characters, so that an
-// absolute name through it is not shaped.
+// A directory of its own in the temporary folder (TMPDIR), whose name keeps
+// to eight characters, so that an absolute name through it is not shaped;
+// none (an empty path) where a name of the temporary folder itself is longer.
 class ShortNamedDir {
  public:
   ShortNamedDir() {
-    std::string pattern = "/tmp/vxXXXXXX";
+    const std::string parent = fs::temp_directory_path().lexically_normal().string();
+    for (const fs::path& part : fs::path(parent).relative_path())
+      if (part.string().size() > 8 || part.string().find('.') != std::string::npos) return;
+    std::string pattern = (parent == "/" ? "" : parent) + "/vxXXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }
   ~ShortNamedDir() {
     std::error_code ignored;
-    fs::remove_all(path_, ignored);
+    if (!path_.empty()) fs::remove_all(path_, ignored);
   }
   ShortNamedDir(const ShortNamedDir&) = delete;
   const std::string& path() const { return path_; }
@@ -145,6 +149,9 @@ class ShortNamedDir {
 
 TEST(Cli, AbsoluteNamesConvertInTheirDirectory) {
   ShortNamedDir dir;
+  if (dir.path().empty())
+    GTEST_SKIP() << "the temporary folder " << fs::temp_directory_path()
+                 << " has a name longer than eight characters, which the tool shapes";
   TempDir elsewhere;
   const std::string image = patterned_dsk_image();
   write_file(dir.path() + "/game.dsk", image);

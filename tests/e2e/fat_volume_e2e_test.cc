@@ -72,9 +72,9 @@ class FatLikeVolume : public ::testing::Test {
   void TearDown() override {
     if (!mounted_) return;
     // A lazy unmount where a run left the volume busy.
-    if (run_command({"fusermount3", "-u", path()}, {}).exit_status != 0) {
+    if (run_command({program_path("fusermount3"), "-u", path()}, {}).exit_status != 0) {
       ADD_FAILURE() << "fusermount3 -u " << path() << " failed";
-      run_command({"fusermount3", "-u", "-z", path()}, {});
+      run_command({program_path("fusermount3"), "-u", "-z", path()}, {});
     }
   }
 

@@ -34,6 +34,7 @@
 #include "e2e/file_checks.h"
 #include "e2e/limits.h"
 #include "e2e/output_bytes.h"
+#include "e2e/programs.h"
 #include "e2e/tool_host.h"
 #include "e2e/tool_runner.h"
 #include "e2e/traced_runs.h"
@@ -823,7 +824,8 @@ std::vector<TracedCall> calls_of(const std::string& trace) {
 // (strace's -e trace=) of every thread of the tool to trace.
 std::vector<std::string> traced_tool(const std::string& trace, const std::string& calls,
                                      const std::vector<std::string>& arguments) {
-  std::vector<std::string> command = {"strace", "-f", "-qq", "-o", trace, "-e", "trace=" + calls};
+  std::vector<std::string> command = {program_path("strace"), "-f", "-qq", "-o", trace, "-e",
+                                      "trace=" + calls};
   const std::vector<std::string> tool = tool_command();
   command.insert(command.end(), tool.begin(), tool.end());
   command.insert(command.end(), arguments.begin(), arguments.end());
@@ -899,7 +901,7 @@ TEST(LinkRace, ATargetRemovedDuringTheOutputOpenIsNotCreated) {
   write_file(dir / "tgt", "the link's target");
   ASSERT_EQ(::symlink("tgt", (dir / "GAME.720").c_str()), 0);
   const std::string trace = dir / "trace";
-  std::vector<std::string> command = {"strace",
+  std::vector<std::string> command = {program_path("strace"),
                                       "-f",
                                       "-qq",
                                       "-o",
@@ -932,9 +934,10 @@ TEST(LinkRace, ATargetRemovedDuringTheOutputOpenIsNotCreated) {
   ASSERT_TRUE(removed) << "the open of GAME.720 was never seen";
   EXPECT_EQ(result.exit_status, 53) << result.errors;
   EXPECT_EQ(result.output, failure_output(NOT_FOUND));
-  // strace's own word on the path it follows comes first.
+  // strace's own word on the path it follows comes first, after the name it
+  // was run by.
   std::string errors = result.errors;
-  if (errors.starts_with("strace: ")) errors.erase(0, errors.find('\n') + 1);
+  if (errors.starts_with(program_path("strace") + ": ")) errors.erase(0, errors.find('\n') + 1);
   EXPECT_EQ(errors, "vortalix: GAME.720: file not found (error 53: no such file or directory)\n");
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "tgt"))) << "the link's target was created";
   EXPECT_TRUE(fs::is_symlink(dir / "GAME.720"));
@@ -972,7 +975,7 @@ TEST(Flush, AFailedFlushIsAFailedWriteAndNoHecho) {
     TempDir dir;
     const std::string image = patterned_dsk_image();
     write_file(dir / "GAME.DSK", image);
-    std::vector<std::string> command = {"strace",
+    std::vector<std::string> command = {program_path("strace"),
                                         "-f",
                                         "-qq",
                                         "-o",

@@ -29,6 +29,7 @@
 #include "e2e/output_bytes.h"
 #include "e2e/programs.h"
 #include "e2e/tool_runner.h"
+#include "e2e/traced_runs.h"
 #include "support/expected_output.h"
 
 namespace vortalix::e2e {
@@ -83,8 +84,6 @@ struct StopCase {
   std::string output;
 };
 
-bool strace_installed() { return run_command({"strace", "-V"}, {}).exit_status == 0; }
-
 void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
 
 class StopDuring : public ::testing::TestWithParam<StopCase> {};
@@ -103,17 +102,9 @@ TEST_P(StopDuring, ASystemCallOfTheRun) {
       std::string("inject=") + c.call.call + ":signal=SIGTERM:when=" + std::to_string(c.call.nth);
   // The name as the tool is given it, and the absolute path: strace
   // resolves the first to the second only for a file that exists already.
-  std::vector<std::string> command = {"strace",
-                                      "-f",
-                                      "-qq",
-                                      "-o",
-                                      "/dev/null",
-                                      "-P",
-                                      c.call.file_name,
-                                      "-P",
-                                      dir / c.call.file_name,
-                                      "-e",
-                                      injection};
+  std::vector<std::string> command = {
+      program_path("strace"), "-f", "-qq",    "-o", "/dev/null", "-P", c.call.file_name, "-P",
+      dir / c.call.file_name, "-e", injection};
   const std::vector<std::string> tool = tool_command();
   command.insert(command.end(), tool.begin(), tool.end());
   command.push_back("GAME.DSK");
@@ -199,7 +190,7 @@ TEST(Stop, ASignalTheParentIgnoredStaysIgnored) {
         std::string("inject=openat:signal=") + ::sigabbrev_np(c.signal) + ":when=2";
     // The name as the tool opens it, and the absolute path (see above).
     for (const std::string& word :
-         {std::string("strace"), std::string("-f"), std::string("-qq"), std::string("-o"),
+         {program_path("strace"), std::string("-f"), std::string("-qq"), std::string("-o"),
           std::string("/dev/null"), std::string("-P"), std::string("GAME.DSK"), std::string("-P"),
           dir / "GAME.DSK", std::string("-e"), injection})
       command.push_back(word);
@@ -238,7 +229,7 @@ TEST(Stop, WithStandardErrorInStandardOutputsFileTheLineStartsARowOfItsOwn) {
     TempDir dir;
     write_file(dir / "GAME.DSK", patterned_dsk_image());
     write_file(dir / "GAME.720", OLD_RAW_IMAGE);
-    std::vector<std::string> command = {"strace",
+    std::vector<std::string> command = {program_path("strace"),
                                         "-f",
                                         "-qq",
                                         "-o",

@@ -91,7 +91,7 @@ std::optional<std::string> launcher_in_the_way() {
   return "the tool runs under VORTALIX_LAUNCHER=\"" + environment("VORTALIX_LAUNCHER") + "\"";
 }
 
-bool in_ci() { return environment("CI") == "true"; }
+bool all_tests_required() { return environment("VORTALIX_REQUIRE_ALL_TESTS") == "1"; }
 
 void exec_command(const std::vector<std::string>& command) {
   std::vector<std::string> copies = command;

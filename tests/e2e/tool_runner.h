@@ -47,8 +47,8 @@ std::string source_dir();
 // when a launcher stands between the two.
 std::optional<std::string> launcher_in_the_way();
 
-// CI=true: a tool a test needs must be there.
-bool in_ci();
+// VORTALIX_REQUIRE_ALL_TESTS=1: a tool a test needs must be there.
+bool all_tests_required();
 
 // Replaces the calling process by command (a child after fork); exits 127
 // when the program cannot be started.
@@ -71,9 +71,10 @@ ToolResult run_tool_in(const std::string& directory, const std::vector<std::stri
   } while (false)
 
 // A test whose tool is missing: skipped with what to install, but failed
-// under CI, which must have everything.
-#define SKIP_FOR_A_MISSING_TOOL(what)                               \
-  do {                                                              \
-    if (::vortalix::e2e::in_ci()) FAIL() << (what) << " (CI=true)"; \
-    GTEST_SKIP() << (what);                                         \
+// where every test must run (VORTALIX_REQUIRE_ALL_TESTS=1).
+#define SKIP_FOR_A_MISSING_TOOL(what)                        \
+  do {                                                       \
+    if (::vortalix::e2e::all_tests_required())               \
+      FAIL() << (what) << " (VORTALIX_REQUIRE_ALL_TESTS=1)"; \
+    GTEST_SKIP() << (what);                                  \
   } while (false)

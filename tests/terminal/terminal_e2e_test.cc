@@ -355,7 +355,7 @@ TEST(Terminal, TheBannerInTheLocalesCharacterSet) {
       // See posix_console_test: a C library without conversion modules.
       if (std::getenv("VORTALIX_NO_CHARSET_CONVERSION") != nullptr) continue;
       if (generated_locales().empty()) {
-        if (in_ci()) ADD_FAILURE() << "localedef could not make the test locales";
+        if (all_tests_required()) ADD_FAILURE() << "localedef could not make the test locales";
         continue;  // reported below
       }
       environment["LOCPATH"] = generated_locales();
@@ -399,25 +399,31 @@ class ShellOnTmux {
  public:
   explicit ShellOnTmux(const TempDir& dir, Shell kind = Shell::bash)
       : dir_(dir),
-        tmux_("tmux -L vortalix-" + std::to_string(::getpid()) + "-" +
-              std::to_string(next_server_++) + " -f /dev/null") {
+        tmux_(shell_quoted(program_path("tmux")) + " -S " + shell_quoted(socket_path()) +
+              " -f /dev/null") {
     // Each prompt first writes down the status before it and the settings.
     write_file(dir / "shellrc",
                "PS1='$ '\nHISTFILE=/dev/null\n"
                "PROMPT_COMMAND='s=$?; echo \"$s $(stty -g)\" >> " +
                    dir / "prompts" + "'\n");
-    const char* start = kind == Shell::bash   ? " && exec bash --noprofile --rcfile shellrc -i"
-                        : kind == Shell::dash ? " && PS1='$ ' exec dash -i"
-                                              : " && PS1='$ ' exec zsh -f +o promptsp -i";
+    const std::string start =
+        kind == Shell::bash   ? " && exec bash --noprofile --rcfile shellrc -i"
+        : kind == Shell::dash ? " && PS1='$ ' exec " + shell_quoted(program_path("dash")) + " -i"
+                              : " && PS1='$ ' exec " + shell_quoted(program_path("zsh")) +
+                                    " -f +o promptsp -i";
     const std::string shell = "cd " + shell_quoted(dir.path()) + start;
     started_ =
         // SHELL: tmux starts the command through it, and a build user's login
         // shell may be nologin.
-        run_command("env -i PATH=\"$PATH\" HOME=" + shell_quoted(dir.path()) +
-                    " SHELL=/bin/sh TERM=xterm " + tmux_ + " new-session -d -s run -x 80 -y 24 " +
-                    shell_quoted(shell));
+        run_command("env -i PATH=" + shell_quoted(path_with_found_programs()) +
+                    " HOME=" + shell_quoted(dir.path()) + " SHELL=/bin/sh TERM=xterm " + tmux_ +
+                    " new-session -d -s run -x 80 -y 24 " + shell_quoted(shell));
   }
-  ~ShellOnTmux() { run_command(tmux_ + " kill-server >/dev/null 2>&1"); }
+  ~ShellOnTmux() {
+    run_command(tmux_ + " kill-server >/dev/null 2>&1");
+    std::error_code ignored;
+    if (!socket_dir_.empty()) std::filesystem::remove_all(socket_dir_, ignored);
+  }
   ShellOnTmux(const ShellOnTmux&) = delete;
 
   bool started() const { return started_; }
@@ -506,8 +512,20 @@ class ShellOnTmux {
   }
 
  private:
-  static inline int next_server_ = 0;
+  // The server's socket, in the test's own folder, which goes with the test:
+  // a socket's path holds at most 107 bytes, so where that folder lies
+  // deeper, in a short folder of its own in /tmp.
+  std::string socket_path() {
+    const std::string in_the_test = dir_ / "tmux";
+    if (in_the_test.size() < 100) return in_the_test;
+    std::string pattern = "/tmp/vortalix-tmux-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return in_the_test;
+    socket_dir_ = pattern;
+    return socket_dir_ + "/tmux";
+  }
+
   const TempDir& dir_;
+  std::string socket_dir_;
   std::string tmux_;
   bool started_ = false;
 };
@@ -636,13 +654,14 @@ class Strace {
     const std::string image = dir / "GAME.DSK";
     const std::string log = dir / "strace.log";
     const std::string pid = std::to_string(held);
+    const std::string strace = program_path("strace");
     process_ = ::fork();
     if (process_ == 0) {
       const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(out, STDOUT_FILENO);
       ::dup2(out, STDERR_FILENO);
-      ::execlp("strace", "strace", "-f", "-o", "/dev/null", "-P", image.c_str(), "-e",
-               injection(launch), "-p", pid.c_str(), static_cast<char*>(nullptr));
+      ::execl(strace.c_str(), "strace", "-f", "-o", "/dev/null", "-P", image.c_str(), "-e",
+              injection(launch), "-p", pid.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     if (process_ < 0) return;

@@ -8,7 +8,7 @@
 # VORTALIX_POSIX_TOOL, when set, is run on the same command tails: the
 # redirected output must be byte-equal. Rows that need what the machine
 # lacks (tmux, a tmpfs mount, the POSIX tool) skip with the reason, and fail
-# when CI=true.
+# when VORTALIX_REQUIRE_ALL_TESTS=1. VORTALIX_TMUX is the tmux CMake found.
 set -u
 
 source_dir=${1:?source directory}
@@ -81,9 +81,9 @@ record() {
 
 skip() {
   local name=$1 tail=$2 reason=$3
-  if [ "${CI:-}" = true ]; then
+  if [ "${VORTALIX_REQUIRE_ALL_TESTS:-}" = 1 ]; then
     failures=$((failures + 1))
-    reason="FAIL: $reason (CI=true)"
+    reason="FAIL: $reason (VORTALIX_REQUIRE_ALL_TESTS=1)"
   else
     reason="skipped: $reason"
   fi
@@ -342,32 +342,37 @@ wait_for_status() {
   done
 }
 
+# The tmux servers' sockets, in a short folder of this run's own (a socket's
+# path holds at most 107 bytes), removed at the end.
+sockets=$(mktemp -d "${TMPDIR:-/tmp}/vortalix-smoke-XXXXXX")
+trap 'rm -rf -- "$sockets"' EXIT
+
 # Wine's headless console cannot open CON (error 6); inside tmux it can.
 d=$(row_dir console_as_input); cp "$sample" "$d/GAME.DSK"; problems=
-if command -v tmux > /dev/null; then
-  socket=vortalix-smoke-$$
-  tmux -L "$socket" new-session -d -x 80 -y 25 \
+if [ -n "${VORTALIX_TMUX:-}" ] && [ -x "$VORTALIX_TMUX" ]; then
+  socket=$sockets/input
+  "$VORTALIX_TMUX" -S "$socket" new-session -d -x 80 -y 25 \
     "cd '$d' && '$launcher' '$tool' CON > .out 2> .err; echo \$? > .status"
   wait_for_status "$d"
-  tmux -L "$socket" kill-server 2> /dev/null
+  "$VORTALIX_TMUX" -S "$socket" kill-server 2> /dev/null
   status=$(cat "$d/.status" 2> /dev/null || echo 124)
   errors_are "$d" 'vortalix: CON: bad file mode (error 54: a device name: the console)'
   record console_as_input CON 54 "in tmux"
 else
-  skip console_as_input CON "tmux missing"
+  skip console_as_input CON "tmux was not found when the tests were configured"
 fi
 
 # On the console: the banner's "ó" through UTF-16, the window's width, and,
 # as the console is the tool's alone here, a key awaited after the last line,
 # asked for once by the key prompt's line.
 d=$(row_dir on_the_console); cp "$sample" "$d/GAME.DSK"; problems=
-if command -v tmux > /dev/null; then
-  socket=vortalix-smoke-console-$$
-  tmux -L "$socket" new-session -d -x 60 -y 25 \
+if [ -n "${VORTALIX_TMUX:-}" ] && [ -x "$VORTALIX_TMUX" ]; then
+  socket=$sockets/console
+  "$VORTALIX_TMUX" -S "$socket" new-session -d -x 60 -y 25 \
     "cd '$d' && '$launcher' '$tool' GAME.DSK 2> .err; echo \$? > .status; sleep 60"
   screen=
   for _ in $(seq "$((run_limit * 10))"); do
-    screen=$(tmux -L "$socket" capture-pane -p)
+    screen=$("$VORTALIX_TMUX" -S "$socket" capture-pane -p)
     grep -q 'Hit any key' <<< "$screen" && break
     sleep 0.1
   done
@@ -377,14 +382,14 @@ if command -v tmux > /dev/null; then
   grep -q 'conversión' <<< "$screen" || problems="$problems no \"ó\" on the screen"
   grep -qx '(Raw File)\|File)' <<< "$screen" || problems="$problems not wrapped at 60 columns"
   [ -e "$d/.status" ] && problems="$problems ended without waiting for a key"
-  tmux -L "$socket" send-keys x
+  "$VORTALIX_TMUX" -S "$socket" send-keys x
   wait_for_status "$d"
-  tmux -L "$socket" kill-server 2> /dev/null
+  "$VORTALIX_TMUX" -S "$socket" kill-server 2> /dev/null
   status=$(cat "$d/.status" 2> /dev/null || echo 124)
   cmp -s "$d/GAME.720" "$image" || problems="$problems raw image differs"
   record on_the_console GAME.DSK 0 "in tmux, 60 columns"
 else
-  skip on_the_console GAME.DSK "tmux missing"
+  skip on_the_console GAME.DSK "tmux was not found when the tests were configured"
 fi
 
 # The lines on standard error in Windows' words: the hints name the .exe and
