@@ -4,12 +4,12 @@
 
 #include "convert/conversion.h"
 #include "convert/file_name.h"
+#include "convert/long_name_walk.h"
+#include "convert/output_name.h"
 #include "driver/command_tail.h"
 #include "driver/console_texts.h"
-#include "driver/dos_form.h"
 #include "driver/dropped_text.h"
 #include "driver/error_line.h"
-#include "driver/output_name.h"
 #include "driver/run_end.h"
 #include "failure/failure_dispatch.h"
 #include "failure/failure_handler.h"
@@ -70,27 +70,25 @@ std::vector<std::size_t> dropped_by_rules(Run& run, std::string_view tail_read) 
   // from the image's own entry where its file name is an alias.
   RunSummary& summary = run.summary;
   summary.typed_tail = tail.typed;
-  TailInDosForm dos_form = dos_form_of_tail(run, tail.typed);
-  const CommandTail read = read_command_tail(dos_form.text + '\r');
+  TailWithAliases walked = walk_long_names(run, tail.typed);
+  const CommandTail read = read_command_tail(walked.text + '\r');
   // Looked up and created in the spelling typed; the rules upper-case it.
   const std::string raw_image_name = output_name(read.typed);
   const std::string raw_file_name_of_entry =
-      dos_form.image_entry.empty() ? std::string() : output_name_of_entry(dos_form.image_entry);
+      walked.image_entry.empty() ? std::string() : output_name_of_entry(walked.image_entry);
   const bool drives = run.platform.files.naming().drives;
   summary.typed_directory = tail.typed.substr(0, file_part_start(tail.typed, drives));
-  summary.host_directory =
-      dos_form.host_name.substr(0, file_part_start(dos_form.host_name, drives));
+  summary.host_directory = walked.host_name.substr(0, file_part_start(walked.host_name, drives));
   summary.raw_file_name = raw_file_name_of_entry.empty()
                               ? raw_image_name.substr(file_part_start(read.typed, drives))
                               : raw_file_name_of_entry;
-  summary.host_name = std::move(dos_form.host_name);
-  summary.read_as = std::move(dos_form.text);
-  summary.through_alias = dos_form.through_alias;
-  summary.missing_long_name = dos_form.missing_long_name;
+  summary.host_name = std::move(walked.host_name);
+  summary.read_as = std::move(walked.text);
+  summary.missing_long_name = walked.missing_long_name;
   convert_image(run, read.typed, {raw_image_name, raw_file_name_of_entry});
   summary.conversion_completed = true;
   summary.dropped_text =
-      dropped_text(tail.typed, typed_positions(dos_form, dropped_by_rules(run, read.typed)));
+      dropped_text(tail.typed, typed_positions(walked, dropped_by_rules(run, read.typed)));
 
   run.console.write_line("");
   run.console.write_line(DONE_LINE);
