@@ -34,7 +34,7 @@ constexpr PieceLayout piece_layout() {
 
 // Pieces 1 and 30 are copies cut out of the record buffer.
 void append_copy(Run& run, std::size_t offset, std::size_t length) {
-  work_on(run, Subject::input);
+  note_subject(run, Subject::input);
   Block copy = run.platform.memory.allocate(length);
   if (!copy) raise_failure(run, error::out_of_string_space);
   const OpenFile& image = *run.files.find(FileRole::dsk_image);

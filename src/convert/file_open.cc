@@ -141,7 +141,7 @@ void add_opened_file(Run& run, OpenFile file, bool keyboard) {
 }
 
 void open_file(Run& run, FileRole role, std::string_view typed_name) {
-  work_on(run, Subject::input);
+  note_subject(run, Subject::input);
   if (typed_name.empty()) raise_failure(run, error::bad_file_name_or_number);
   if (auto word = reserved_device(typed_name)) return open_device(run, role, *word);
 

@@ -75,7 +75,7 @@ Outcome write_block_bytes(Run& run, OpenFile& raw_image) {
 }  // namespace
 
 StepFailure write_out_block(Run& run, OpenFile& raw_image) {
-  work_on(run, Subject::raw_image);
+  note_subject(run, Subject::raw_image);
   // A device word has nothing of the host behind it to write to.
   if (raw_image.handle >= 0) {
     if (Outcome outcome = write_block_bytes(run, raw_image); outcome.fault != Fault::none)
@@ -98,7 +98,7 @@ void write_out_raw_image(Run& run) {
 }
 
 void append_to_raw_image(Run& run, std::span<const std::byte> bytes) {
-  work_on(run, Subject::raw_image);
+  note_subject(run, Subject::raw_image);
   while (!bytes.empty()) {
     OpenFile& raw_image = *run.files.find(FileRole::raw_image);
     if (raw_image.block_fill == raw_image.buffer_size) {

@@ -154,7 +154,7 @@ Compared has_dsk_image_bytes(Run& run, const OpenFile& image, const HostPath& pa
 // write over its input or another disk. Each comes before anything of the
 // raw image is cut or written.
 void open_raw_image(Run& run, const OutputName& name) {
-  work_on(run, Subject::raw_image);
+  note_subject(run, Subject::raw_image);
   if (name.tail.empty()) raise_failure(run, error::bad_file_name_or_number);
   if (auto word = reserved_device(name.tail)) return open_device(run, FileRole::raw_image, *word);
 
@@ -191,7 +191,7 @@ void open_raw_image(Run& run, const OutputName& name) {
     if (opened.existed) {
       const Compared compared = has_dsk_image_bytes(run, *image_file, found.path, handle);
       if (compared.failure.number != error::none) {
-        work_on(run, compared.subject);
+        note_subject(run, compared.subject);
         refuse_handle(run, handle, compared.failure);
       }
       if (compared.equal)

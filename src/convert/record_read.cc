@@ -10,7 +10,7 @@
 namespace vortalix {
 
 void read_record(Run& run, std::uint32_t record_number) {
-  work_on(run, Subject::input);
+  note_subject(run, Subject::input);
   OpenFile& image = *run.files.find(FileRole::dsk_image);
   const std::uint64_t position =
       (std::uint64_t{record_number} - 1) * static_cast<std::uint64_t>(image.buffer_size);

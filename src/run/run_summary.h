@@ -1,5 +1,5 @@
 // What a run did with its names and files, for the one line it writes on
-// standard error at its end (driver/error_line.h).
+// standard error at its end (driver/stderr_lines.h).
 #pragma once
 
 #include <cstdint>

@@ -352,7 +352,7 @@ TEST(Terminal, TheBannerInTheLocalesCharacterSet) {
     std::map<std::string, std::string> environment = c.environment;
     environment["TERM"] = "xterm";
     if (c.generated_locale) {
-      // See posix_console_test: a C library without conversion modules.
+      // See posix/terminal_charset_test.cc: a C library without conversion modules.
       if (std::getenv("VORTALIX_NO_CHARSET_CONVERSION") != nullptr) continue;
       if (generated_locales().empty()) {
         if (all_tests_required()) ADD_FAILURE() << "localedef could not make the test locales";
@@ -407,10 +407,10 @@ class ShellOnTmux {
                "PROMPT_COMMAND='s=$?; echo \"$s $(stty -g)\" >> " +
                    dir / "prompts" + "'\n");
     const std::string start =
-        kind == Shell::bash   ? " && exec bash --noprofile --rcfile shellrc -i"
-        : kind == Shell::dash ? " && PS1='$ ' exec " + shell_quoted(program_path("dash")) + " -i"
-                              : " && PS1='$ ' exec " + shell_quoted(program_path("zsh")) +
-                                    " -f +o promptsp -i";
+        kind == Shell::bash ? " && exec bash --noprofile --rcfile shellrc -i"
+        : kind == Shell::dash
+            ? " && PS1='$ ' exec " + shell_quoted(program_path("dash")) + " -i"
+            : " && PS1='$ ' exec " + shell_quoted(program_path("zsh")) + " -f +o promptsp -i";
     const std::string shell = "cd " + shell_quoted(dir.path()) + start;
     started_ =
         // SHELL: tmux starts the command through it, and a build user's login

@@ -1,4 +1,4 @@
-#include "driver/vortalix.h"
+#include "driver/main_flow.h"
 
 #include <new>
 
@@ -9,8 +9,8 @@
 #include "driver/command_tail.h"
 #include "driver/console_texts.h"
 #include "driver/dropped_text.h"
-#include "driver/error_line.h"
 #include "driver/run_end.h"
+#include "driver/stderr_lines.h"
 #include "failure/failure_dispatch.h"
 #include "failure/failure_handler.h"
 #include "run/run.h"

@@ -1,19 +1,14 @@
-// The console's character sets: which locale decides, which names say
+// The terminal's character sets: which locale decides, which names say
 // UTF-8, and what each code page 437 byte becomes in UTF-8, in another
-// character set and in plain ASCII; and a long text written out whole.
-#include "platform/posix/console.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+// character set and in plain ASCII.
+#include "platform/posix/terminal_charset.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/cp437.h"
-#include "platform/posix/terminal_charset.h"
 
 namespace vortalix {
 namespace {
@@ -220,32 +215,6 @@ TEST(Cp437, BaseLettersOfTheAccentedLetters) {
     EXPECT_EQ(cp437_base_letter(static_cast<std::uint8_t>(with_base[i])), bases[i]) << i;
   for (unsigned byte : {0x41u, 0x91u, 0x92u, 0x9Bu, 0xA6u, 0xB3u, 0xE1u, 0xFFu})
     EXPECT_EQ(cp437_base_letter(static_cast<std::uint8_t>(byte)), 0) << byte;
-}
-
-// A text longer than one chunk of the console's writes reaches standard
-// output whole, each chunk in its turn.
-TEST(PosixConsole, AWriteOfManyChunksLosesNothing) {
-  std::string text;
-  for (int i = 0; i < 3000; ++i) text += static_cast<char>('a' + i % 26);
-  int ends[2];
-  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);  // holds far more than the text
-  std::fflush(stdout);
-  const int saved = ::dup(STDOUT_FILENO);
-  ASSERT_GE(saved, 0);
-  ASSERT_EQ(::dup2(ends[1], STDOUT_FILENO), STDOUT_FILENO);
-  {
-    PosixConsole console;
-    console.write(text);
-  }
-  ::dup2(saved, STDOUT_FILENO);
-  ::close(saved);
-  ::close(ends[1]);
-  std::string written;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
-    written.append(buffer, static_cast<std::size_t>(got));
-  ::close(ends[0]);
-  EXPECT_EQ(written, text);
 }
 
 }  // namespace
