@@ -53,7 +53,7 @@ void convert_image(Run& run, std::string_view input_name, const OutputName& outp
   // A file of another size is no DSK image, most likely: the line on
   // standard error says what the raw image made of it holds.
   if (const OpenFile* image = run.files.find(FileRole::dsk_image); image && image->handle >= 0)
-    run.summary.dsk_image_size = run.platform.files.regular_file_size(image->handle);
+    run.summary.note_dsk_image_opened(run.platform.files.regular_file_size(image->handle));
   open_raw_image(run, output_name);
 
   read_record(run, 1);

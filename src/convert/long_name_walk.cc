@@ -106,7 +106,6 @@ std::optional<WalkedComponent> walk_component(Run& run, HostPath& directory,
 void keep_as_typed(TailWithAliases& form, std::string_view typed, std::size_t from,
                    std::size_t to) {
   form.text += typed.substr(from, to - from);
-  form.host_name += typed.substr(from, to - from);
   for (std::size_t at = from; at < to; ++at) form.typed_at.push_back(at);
 }
 
@@ -137,13 +136,11 @@ TailWithAliases walk_long_names(Run& run, std::string_view typed) {
     for (std::size_t i = 0; i < walked->put_in.size(); ++i)
       form.typed_at.push_back(kept ? at + i : TailWithAliases::NOT_TYPED);
     form.text += walked->put_in;
-    form.host_name += walked->entry;
     if (end == typed.size()) {
       if (walked->through_alias) form.image_entry = walked->entry;
       return form;
     }
     form.text += typed[end];
-    form.host_name += typed[end];
     form.typed_at.push_back(end);
     at = end + 1;
   }

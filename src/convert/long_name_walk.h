@@ -21,9 +21,6 @@ struct TailWithAliases {
   // a byte of an alias that the walk put in.
   std::vector<std::size_t> typed_at;
   static constexpr std::size_t NOT_TYPED = static_cast<std::size_t>(-1);
-  // The same name with every component the walk found spelt as the entry
-  // it names on the disk (a typed alias as the name it stands for).
-  std::string host_name;
   // The entry of the file name, where the file name reached it through an
   // alias (or a short name of the host's own): the raw image is named after
   // it. Empty where the file name found its entry by its own name, or

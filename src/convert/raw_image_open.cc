@@ -48,12 +48,12 @@ bool is_dsk_image_entry(const OpenFile& image, const HostPath& entry) {
 }
 
 [[noreturn]] void refuse(Run& run, RawImageRefusal why, ErrorNumber number) {
-  run.summary.raw_image_refusal = why;
+  run.summary.note_raw_image_refused(why);
   raise_failure(run, number);
 }
 
 [[noreturn]] void refuse_opened(Run& run, Handle handle, RawImageRefusal why, StepFailure failure) {
-  run.summary.raw_image_refusal = why;
+  run.summary.note_raw_image_refused(why);
   refuse_handle(run, handle, failure);
 }
 
@@ -171,7 +171,7 @@ void open_raw_image(Run& run, const OutputName& name) {
   // created takes the spelling typed, or made.
   const ResolvedPath found = resolve_path(run, normalised.path, named_after_entry);
   if (found.last != FoundBy::nothing && !found.path.components.empty())
-    run.summary.raw_file_name = found.path.components.back();
+    run.summary.note_raw_image_entry(found.path.components.back());
   // 2. The DSK image's entry, spelt in another case.
   if (image_file != nullptr && is_dsk_image_entry(*image_file, found.path))
     refuse(run, RawImageRefusal::same_entry, error::file_already_open);

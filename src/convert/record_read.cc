@@ -21,7 +21,7 @@ void read_record(Run& run, std::uint32_t record_number) {
   std::size_t got = 0;
   if (image.handle >= 0) {
     if (!image.character_device && files.seek(image.handle, position) != Fault::none) {
-      run.summary.dsk_image_is_pipe = !run.summary.dsk_image_size;
+      run.summary.note_dsk_image_seek_failed();
       raise_failure(run, error::bad_record_number);
     }
     Transferred read = files.read(image.handle, std::span(image.buffer.get(), image.buffer_size));

@@ -1,6 +1,8 @@
 #include "driver/main_flow.h"
 
 #include <new>
+#include <string>
+#include <vector>
 
 #include "convert/conversion.h"
 #include "convert/file_name.h"
@@ -45,13 +47,50 @@ void strings_out_of_memory() { raise_failure(*run_of_strings, error::out_of_stri
   end_process(session, exit_status_for(run.failure, run.summary, session.stop_signal()));
 }
 
-// Where the name rules dropped characters of the tail they read, shaping it
-// as the DSK image's opens did (which took it: else the run had ended).
-std::vector<std::size_t> dropped_by_rules(Run& run, std::string_view tail_read) {
+// The names of the run's two files. Long names reach the rules by their
+// aliases, once, before the rules read the tail; the raw image's name is
+// made from what they read, or from the image's own entry where its file
+// name is an alias.
+struct FileNames {
+  // The tail as the rules read it: the DSK image's name.
+  std::string input;
+  // Looked up and created in the spelling typed; the rules upper-case it.
+  std::string raw_image_name;
+  std::string raw_file_name_of_entry;
+  // Takes what the rules dropped back to the tail as typed.
+  TailWithAliases tail_with_aliases;
+  NamesInTheLine in_the_line;
+
+  OutputName raw_image() const { return {raw_image_name, raw_file_name_of_entry}; }
+};
+
+FileNames name_the_files(Run& run, const std::string& typed) {
+  FileNames names;
+  names.tail_with_aliases = walk_long_names(run, typed);
+  names.input = read_command_tail(names.tail_with_aliases.text + '\r').typed;
+  names.raw_image_name = output_name(names.input);
+  const std::string& image_entry = names.tail_with_aliases.image_entry;
+  if (!image_entry.empty()) names.raw_file_name_of_entry = output_name_of_entry(image_entry);
+
+  const bool drives = run.platform.files.naming().drives;
+  NamesInTheLine& line = names.in_the_line;
+  line.typed_directory = typed.substr(0, file_part_start(typed, drives));
+  line.raw_file_name = names.raw_file_name_of_entry.empty()
+                           ? names.raw_image_name.substr(file_part_start(names.input, drives))
+                           : names.raw_file_name_of_entry;
+  line.missing_long_name = names.tail_with_aliases.missing_long_name;
+  return names;
+}
+
+// What of the typed tail the name rules dropped, shaping it as the DSK
+// image's opens did (which took it: else the run had ended).
+std::vector<std::string> text_the_rules_dropped(Run& run, const std::string& typed,
+                                                const FileNames& names) {
   FileSystem& files = run.platform.files;
   const NameHost host{files.naming(), files.current_drive(),
                       [&files](char drive) { return files.current_directory(drive); }};
-  return normalise_name(tail_read, host).dropped;
+  const std::vector<std::size_t> dropped = normalise_name(names.input, host).dropped;
+  return dropped_text(typed, typed_positions(names.tail_with_aliases, dropped));
 }
 
 [[noreturn]] void main_flow(Run& run) {
@@ -61,34 +100,17 @@ std::vector<std::size_t> dropped_by_rules(Run& run, std::string_view tail_read) 
   for (std::string_view line : BANNER) run.console.write_line(line);
   if (tail.text.empty()) {
     run.console.write_line(USAGE_LINE);
-    run.summary.usage_shown = true;
+    run.summary.note_usage_shown();
     conclude(run);
   }
 
-  // Long names reach the rules by their aliases, once, before the rules
-  // read the tail; the raw image's name is made from what they read, or
-  // from the image's own entry where its file name is an alias.
-  RunSummary& summary = run.summary;
-  summary.typed_tail = tail.typed;
-  TailWithAliases walked = walk_long_names(run, tail.typed);
-  const CommandTail read = read_command_tail(walked.text + '\r');
-  // Looked up and created in the spelling typed; the rules upper-case it.
-  const std::string raw_image_name = output_name(read.typed);
-  const std::string raw_file_name_of_entry =
-      walked.image_entry.empty() ? std::string() : output_name_of_entry(walked.image_entry);
-  const bool drives = run.platform.files.naming().drives;
-  summary.typed_directory = tail.typed.substr(0, file_part_start(tail.typed, drives));
-  summary.host_directory = walked.host_name.substr(0, file_part_start(walked.host_name, drives));
-  summary.raw_file_name = raw_file_name_of_entry.empty()
-                              ? raw_image_name.substr(file_part_start(read.typed, drives))
-                              : raw_file_name_of_entry;
-  summary.host_name = std::move(walked.host_name);
-  summary.read_as = std::move(walked.text);
-  summary.missing_long_name = walked.missing_long_name;
-  convert_image(run, read.typed, {raw_image_name, raw_file_name_of_entry});
-  summary.conversion_completed = true;
-  summary.dropped_text =
-      dropped_text(tail.typed, typed_positions(walked, dropped_by_rules(run, read.typed)));
+  run.summary.note_typed_tail(tail.typed);
+  const FileNames names = name_the_files(run, tail.typed);
+  run.summary.note_names(names.in_the_line);
+
+  convert_image(run, names.input, names.raw_image());
+  run.summary.note_conversion_completed();
+  run.summary.note_dropped_text(text_the_rules_dropped(run, tail.typed, names));
 
   run.console.write_line("");
   run.console.write_line(DONE_LINE);
