@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "ascii_case.h"
+#include "convert/output_name.h"
 #include "driver/command_tail.h"
-#include "driver/output_name.h"
 #include "fuzz_check.h"
 
 namespace {

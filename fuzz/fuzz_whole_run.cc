@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "ascii_case.h"
-#include "driver/vortalix.h"
+#include "driver/main_flow.h"
 #include "fuzz_check.h"
 #include "in_process/fake_host.h"
 #include "support/expected_output.h"

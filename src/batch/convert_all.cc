@@ -10,7 +10,7 @@
 
 #include "batch/batch_call.h"
 #include "batch/image_list.h"
-#include "driver/error_line.h"
+#include "driver/stderr_lines.h"
 #include "failure/condition_text.h"
 #include "platform/batch_host.h"
 #include "run/size_constants.h"

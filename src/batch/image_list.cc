@@ -7,8 +7,8 @@
 #include <set>
 #include <string_view>
 
+#include "convert/long_name_walk.h"
 #include "driver/command_tail.h"
-#include "driver/dos_form.h"
 #include "platform/ascii.h"
 #include "run/size_constants.h"
 

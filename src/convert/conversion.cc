@@ -34,7 +34,7 @@ constexpr PieceLayout piece_layout() {
 
 // Pieces 1 and 30 are copies cut out of the record buffer.
 void append_copy(Run& run, std::size_t offset, std::size_t length) {
-  work_on(run, Subject::input);
+  note_subject(run, Subject::input);
   Block copy = run.platform.memory.allocate(length);
   if (!copy) raise_failure(run, error::out_of_string_space);
   const OpenFile& image = *run.files.find(FileRole::dsk_image);
@@ -53,7 +53,7 @@ void convert_image(Run& run, std::string_view input_name, const OutputName& outp
   // A file of another size is no DSK image, most likely: the line on
   // standard error says what the raw image made of it holds.
   if (const OpenFile* image = run.files.find(FileRole::dsk_image); image && image->handle >= 0)
-    run.summary.dsk_image_size = run.platform.files.regular_file_size(image->handle);
+    run.summary.note_dsk_image_opened(run.platform.files.regular_file_size(image->handle));
   open_raw_image(run, output_name);
 
   read_record(run, 1);

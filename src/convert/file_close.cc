@@ -10,7 +10,7 @@ namespace vortalix {
 StepFailure close_file(Run& run, FileRole role) {
   OpenFile* file = run.files.find(role);
   if (file == nullptr) return {};
-  work_on(run, role == FileRole::raw_image ? Subject::raw_image : Subject::input);
+  note_subject(run, role == FileRole::raw_image ? Subject::raw_image : Subject::input);
   StepFailure failed;
   // Only bytes are written out, with the cut where it has not come yet: a
   // raw image that was given none (its open did not get as far as its

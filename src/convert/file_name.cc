@@ -33,7 +33,7 @@ struct Component {
 // after a full extension: "GAME.DSK+" and "GAME.DSK*" are refused like
 // "GAME+.DSK", and a "." there is still a second ".". at: where the
 // character stands in the typed name.
-bool take(Component& part, char c, std::size_t at) {
+bool add_typed_character(Component& part, char c, std::size_t at) {
   if (is_refused_in_names(c)) return false;
   if (part.leading_dot) {
     if (c != '.' || part.text.size() == 2) return false;
@@ -168,7 +168,8 @@ bool resolve_components(std::string_view typed, std::size_t first_at, NameStart&
   };
   for (std::size_t i = 0; i < typed.size(); ++i) {
     const char c = typed[i];
-    if (!(is_separator(c) ? close_part() : take(part, c, first_at + i))) return false;
+    if (!(is_separator(c) ? close_part() : add_typed_character(part, c, first_at + i)))
+      return false;
   }
   if (!close_part()) return false;
   // The file name is the last component left after "." and "..": "DIR*/"

@@ -124,7 +124,7 @@ NormalisedName normalised_or_refused(Run& run, std::string_view typed_name) {
   const NameHost host{files.naming(), files.current_drive(),
                       [&files](char drive) { return files.current_directory(drive); }};
   NameOutcome name = normalise_name(typed_name, host);
-  run.summary.name_too_long = name.too_long;
+  run.summary.note_name_read(name.too_long);
   // On a host with drives, the rules find no drive only where its root is
   // no directory.
   const bool no_drive = name.error == error::device_unavailable && files.naming().drives;
@@ -135,13 +135,13 @@ NormalisedName normalised_or_refused(Run& run, std::string_view typed_name) {
 
 void add_opened_file(Run& run, OpenFile file, bool keyboard) {
   OpenFile& opened = add_to_run(run, std::move(file));
-  if (opened.role == FileRole::raw_image) run.summary.raw_image_opened = true;
+  if (opened.role == FileRole::raw_image) run.summary.note_raw_image_opened();
   take_buffer(run, opened);
   if (!keyboard) switch_device_to_raw(run, opened);
 }
 
 void open_file(Run& run, FileRole role, std::string_view typed_name) {
-  work_on(run, Subject::input);
+  note_subject(run, Subject::input);
   if (typed_name.empty()) raise_failure(run, error::bad_file_name_or_number);
   if (auto word = reserved_device(typed_name)) return open_device(run, role, *word);
 
@@ -157,7 +157,7 @@ void open_file(Run& run, FileRole role, std::string_view typed_name) {
   // can be checked for, but gives no records, and nothing switches it to
   // raw mode.
   const bool keyboard = run.platform.files.is_keyboard(file.handle);
-  run.summary.dsk_image_is_keyboard = keyboard && role == FileRole::dsk_image;
+  run.summary.note_dsk_image_is_keyboard(keyboard && role == FileRole::dsk_image);
   if (keyboard && role == FileRole::dsk_image)
     refuse_handle(run, file.handle, {error::bad_file_mode});
   add_opened_file(run, std::move(file), keyboard);

@@ -45,14 +45,12 @@ StepFailure block_failure(Run& run, OpenFile& raw_image, Outcome outcome) {
 Outcome write_block_bytes(Run& run, OpenFile& raw_image) {
   FileSystem& files = run.platform.files;
   RunSummary& summary = run.summary;
-  std::uint64_t& held = summary.raw_image_bytes;
   const std::span block(raw_image.buffer.get(), raw_image.block_fill);
   if (raw_image.character_device) {
     if (block.empty()) return Fault::none;
-    summary.raw_image_changed = true;
-    summary.raw_image_is_device = true;
+    summary.note_device_written_to();
     const Transferred sent = write_to_device(files, raw_image.handle, block);
-    held += sent.count;
+    summary.note_bytes_written(sent.count);
     return {sent.fault, sent.condition};
   }
   // Cut only now, with the first block ready: a failure before it, or of
@@ -62,12 +60,11 @@ Outcome write_block_bytes(Run& run, OpenFile& raw_image) {
     if (Transferred cut = files.write(raw_image.handle, {}); cut.fault != Fault::none)
       return {cut.fault, cut.condition};
     raw_image.cut = true;
-    summary.raw_image_changed = true;
-    held = 0;
+    summary.note_raw_image_cut();
   }
   if (block.empty()) return Fault::none;
   Transferred sent = files.write(raw_image.handle, block);
-  held += sent.count;
+  summary.note_bytes_written(sent.count);
   if (sent.fault == Fault::none && sent.count < block.size()) return Fault::disk_full;
   return {sent.fault, sent.condition};
 }
@@ -75,7 +72,7 @@ Outcome write_block_bytes(Run& run, OpenFile& raw_image) {
 }  // namespace
 
 StepFailure write_out_block(Run& run, OpenFile& raw_image) {
-  work_on(run, Subject::raw_image);
+  note_subject(run, Subject::raw_image);
   // A device word has nothing of the host behind it to write to.
   if (raw_image.handle >= 0) {
     if (Outcome outcome = write_block_bytes(run, raw_image); outcome.fault != Fault::none)
@@ -93,12 +90,12 @@ void write_out_raw_image(Run& run) {
   if (raw_image->handle < 0 || raw_image->character_device) return;
   const Outcome flushed = run.platform.files.flush(raw_image->handle);
   if (flushed.fault == Fault::none) return;
-  run.summary.raw_image_flush_failed = true;
+  run.summary.note_flush_failed();
   raise_failure(run, transfer_failure_number(flushed.fault), flushed.condition);
 }
 
 void append_to_raw_image(Run& run, std::span<const std::byte> bytes) {
-  work_on(run, Subject::raw_image);
+  note_subject(run, Subject::raw_image);
   while (!bytes.empty()) {
     OpenFile& raw_image = *run.files.find(FileRole::raw_image);
     if (raw_image.block_fill == raw_image.buffer_size) {

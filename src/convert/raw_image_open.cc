@@ -48,12 +48,12 @@ bool is_dsk_image_entry(const OpenFile& image, const HostPath& entry) {
 }
 
 [[noreturn]] void refuse(Run& run, RawImageRefusal why, ErrorNumber number) {
-  run.summary.raw_image_refusal = why;
+  run.summary.note_raw_image_refused(why);
   raise_failure(run, number);
 }
 
 [[noreturn]] void refuse_opened(Run& run, Handle handle, RawImageRefusal why, StepFailure failure) {
-  run.summary.raw_image_refusal = why;
+  run.summary.note_raw_image_refused(why);
   refuse_handle(run, handle, failure);
 }
 
@@ -154,7 +154,7 @@ Compared has_dsk_image_bytes(Run& run, const OpenFile& image, const HostPath& pa
 // write over its input or another disk. Each comes before anything of the
 // raw image is cut or written.
 void open_raw_image(Run& run, const OutputName& name) {
-  work_on(run, Subject::raw_image);
+  note_subject(run, Subject::raw_image);
   if (name.tail.empty()) raise_failure(run, error::bad_file_name_or_number);
   if (auto word = reserved_device(name.tail)) return open_device(run, FileRole::raw_image, *word);
 
@@ -171,7 +171,7 @@ void open_raw_image(Run& run, const OutputName& name) {
   // created takes the spelling typed, or made.
   const ResolvedPath found = resolve_path(run, normalised.path, named_after_entry);
   if (found.last != FoundBy::nothing && !found.path.components.empty())
-    run.summary.raw_file_name = found.path.components.back();
+    run.summary.note_raw_image_entry(found.path.components.back());
   // 2. The DSK image's entry, spelt in another case.
   if (image_file != nullptr && is_dsk_image_entry(*image_file, found.path))
     refuse(run, RawImageRefusal::same_entry, error::file_already_open);
@@ -191,7 +191,7 @@ void open_raw_image(Run& run, const OutputName& name) {
     if (opened.existed) {
       const Compared compared = has_dsk_image_bytes(run, *image_file, found.path, handle);
       if (compared.failure.number != error::none) {
-        work_on(run, compared.subject);
+        note_subject(run, compared.subject);
         refuse_handle(run, handle, compared.failure);
       }
       if (compared.equal)

@@ -10,7 +10,7 @@
 namespace vortalix {
 
 void read_record(Run& run, std::uint32_t record_number) {
-  work_on(run, Subject::input);
+  note_subject(run, Subject::input);
   OpenFile& image = *run.files.find(FileRole::dsk_image);
   const std::uint64_t position =
       (std::uint64_t{record_number} - 1) * static_cast<std::uint64_t>(image.buffer_size);
@@ -21,7 +21,7 @@ void read_record(Run& run, std::uint32_t record_number) {
   std::size_t got = 0;
   if (image.handle >= 0) {
     if (!image.character_device && files.seek(image.handle, position) != Fault::none) {
-      run.summary.dsk_image_is_pipe = !run.summary.dsk_image_size;
+      run.summary.note_dsk_image_seek_failed();
       raise_failure(run, error::bad_record_number);
     }
     Transferred read = files.read(image.handle, std::span(image.buffer.get(), image.buffer_size));

@@ -144,7 +144,8 @@ struct Member {
 // aliases, in the order given. Groups that are not among them cannot change
 // these aliases when every group whose aliases could be spelt like theirs is
 // among them (see members_with).
-std::vector<std::string> number(const Directory& directory, const std::vector<Member>& members) {
+std::vector<std::string> numbered_aliases(const Directory& directory,
+                                          const std::vector<Member>& members) {
   const std::span<const std::string> entries = directory.entries;
   std::vector<std::size_t> order(members.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -216,7 +217,7 @@ std::vector<std::string> aliases_of(std::span<const std::string> entries) {
   std::vector<Member> members;
   for (std::size_t i = 0; i < entries.size(); ++i)
     if (!is_dos_name(entries[i])) members.push_back({i, alias_parts(entries[i])});
-  const std::vector<std::string> numbered = number(directory, members);
+  const std::vector<std::string> numbered = numbered_aliases(directory, members);
   std::vector<std::string> aliases(entries.size());
   for (std::size_t i = 0; i < members.size(); ++i) aliases[members[i].entry] = numbered[i];
   return aliases;
@@ -229,7 +230,7 @@ std::string alias_of(std::span<const std::string> entries, std::string_view entr
   const std::string_view base = base_of(parts);
   const std::vector<Member> members =
       members_with(directory, base.substr(0, shared_base_length(directory)), extension_of(parts));
-  const std::vector<std::string> numbered = number(directory, members);
+  const std::vector<std::string> numbered = numbered_aliases(directory, members);
   for (std::size_t i = 0; i < members.size(); ++i)
     if (entries[members[i].entry] == entry) return numbered[i];
   return {};
@@ -249,7 +250,7 @@ std::optional<std::size_t> entry_of_alias(std::span<const std::string> entries,
   // groups that can meet its aliases, as far as they share a base at all.
   const std::vector<Member> members = members_with(
       directory, base.substr(0, std::min(base.size(), shared_base_length(directory))), extension);
-  const std::vector<std::string> numbered = number(directory, members);
+  const std::vector<std::string> numbered = numbered_aliases(directory, members);
   for (std::size_t i = 0; i < members.size(); ++i)
     if (numbered[i] == upper) return members[i].entry;
   return std::nullopt;

@@ -1,7 +1,7 @@
 #include "driver/run_end.h"
 
 #include "convert/file_close.h"
-#include "driver/error_line.h"
+#include "driver/stderr_lines.h"
 #include "failure/failure_dispatch.h"
 #include "run/run.h"
 

@@ -37,7 +37,7 @@ struct Run {
 
 // The file that the steps from here on work on; kept from the first
 // failure on, which the line on standard error names.
-inline void work_on(Run& run, Subject subject) {
+inline void note_subject(Run& run, Subject subject) {
   if (run.failure.first == error::none) run.summary.subject = subject;
 }
 

@@ -1,10 +1,11 @@
 // What a run did with its names and files, for the one line it writes on
-// standard error at its end (driver/error_line.h).
+// standard error at its end (driver/stderr_lines.h).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vortalix {
@@ -26,18 +27,23 @@ enum class RawImageRefusal : std::uint8_t {
   locked,            // another run holds it (70)
 };
 
+// The names that the line gives the run's files, once the long-name walk
+// has put the tail in the form the rules read.
+struct NamesInTheLine {
+  // The directory part of the typed tail: the raw image's.
+  std::string typed_directory;
+  // The raw image's file name as made.
+  std::string raw_file_name;
+  // The walk stopped at a component that is not a DOS name and names nothing.
+  bool missing_long_name = false;
+};
+
 struct RunSummary {
   // The tail as typed: leading blanks skipped, ended before a CR or NUL.
   std::string typed_tail;
-  // The input with every component found spelt as on the disk.
-  std::string host_name;
-  // The tail that the rules read, aliases in.
-  std::string read_as;
-  bool through_alias = false;
   // The directory part (up to the last separator, or a drive) of the typed
-  // tail, and of the input as the host spells it: the raw image's.
+  // tail: the raw image's.
   std::string typed_directory;
-  std::string host_directory;
   // The raw image's file name: as on the disk when the output open found
   // an entry (the one it would have replaced, when it refused it), else as
   // made.
@@ -72,6 +78,39 @@ struct RunSummary {
   bool dsk_image_is_keyboard = false;
   // The run printed the usage line: no name was given.
   bool usage_shown = false;
+
+  // What the steps of a run note for the line, each where it happens.
+  void note_usage_shown() { usage_shown = true; }
+  // Before the long-name walk, which may fail already.
+  void note_typed_tail(std::string typed) { typed_tail = std::move(typed); }
+  void note_names(NamesInTheLine names) {
+    typed_directory = std::move(names.typed_directory);
+    raw_file_name = std::move(names.raw_file_name);
+    missing_long_name = names.missing_long_name;
+  }
+  // The name rules took or refused a name.
+  void note_name_read(bool too_long) { name_too_long = too_long; }
+  void note_dsk_image_opened(std::optional<std::uint64_t> size) { dsk_image_size = size; }
+  void note_dsk_image_is_keyboard(bool keyboard) { dsk_image_is_keyboard = keyboard; }
+  // A record could not be positioned to: a pipe, where the DSK image is no
+  // regular file.
+  void note_dsk_image_seek_failed() { dsk_image_is_pipe = !dsk_image_size; }
+  // The output open found the raw image's entry on the disk.
+  void note_raw_image_entry(std::string entry) { raw_file_name = std::move(entry); }
+  void note_raw_image_refused(RawImageRefusal why) { raw_image_refusal = why; }
+  void note_raw_image_opened() { raw_image_opened = true; }
+  void note_raw_image_cut() {
+    raw_image_changed = true;
+    raw_image_bytes = 0;
+  }
+  void note_device_written_to() {
+    raw_image_changed = true;
+    raw_image_is_device = true;
+  }
+  void note_bytes_written(std::uint64_t count) { raw_image_bytes += count; }
+  void note_flush_failed() { raw_image_flush_failed = true; }
+  void note_conversion_completed() { conversion_completed = true; }
+  void note_dropped_text(std::vector<std::string> dropped) { dropped_text = std::move(dropped); }
 };
 
 }  // namespace vortalix

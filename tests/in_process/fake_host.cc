@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "driver/vortalix.h"
+#include "driver/main_flow.h"
 #include "platform/ascii.h"
 #include "support/images.h"
 

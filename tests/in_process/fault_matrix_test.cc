@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/vortalix.h"
+#include "driver/main_flow.h"
 #include "in_process/fake_host.h"
 #include "support/expected_output.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/error_line.h"
+#include "driver/stderr_lines.h"
 #include "in_process/fake_host.h"
 #include "run/run.h"
 #include "support/case_names.h"

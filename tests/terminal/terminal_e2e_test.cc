@@ -352,7 +352,7 @@ TEST(Terminal, TheBannerInTheLocalesCharacterSet) {
     std::map<std::string, std::string> environment = c.environment;
     environment["TERM"] = "xterm";
     if (c.generated_locale) {
-      // See posix_console_test: a C library without conversion modules.
+      // See posix/terminal_charset_test.cc: a C library without conversion modules.
       if (std::getenv("VORTALIX_NO_CHARSET_CONVERSION") != nullptr) continue;
       if (generated_locales().empty()) {
         if (all_tests_required()) ADD_FAILURE() << "localedef could not make the test locales";

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "batch/image_list.h"
-#include "driver/dos_form.h"
+#include "convert/long_name_walk.h"
 
 namespace vortalix {
 namespace {

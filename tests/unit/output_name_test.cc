@@ -1,5 +1,5 @@
 // The base name and the raw image's name derived from the command tail.
-#include "driver/output_name.h"
+#include "convert/output_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
-// The command tail put in DOS form before the reading rules take it: each
-// component that names an existing entry but is not a DOS name as it stands
-// is replaced by the entry's alias, as DOS programs met long names.
+// The long-name walk: the command tail with its long names replaced by their
+// aliases before the reading rules take it. Each component that names an
+// existing entry but is not a DOS name as it stands is replaced by the
+// entry's alias, as DOS programs met long names.
 #pragma once
 
 #include <cstddef>
@@ -13,18 +14,13 @@ namespace vortalix {
 
 struct Run;
 
-struct TailInDosForm {
+struct TailWithAliases {
   // The tail for the reading rules.
   std::string text;
   // For each byte of text, where it stands in the typed tail; NOT_TYPED for
   // a byte of an alias that the walk put in.
   std::vector<std::size_t> typed_at;
   static constexpr std::size_t NOT_TYPED = static_cast<std::size_t>(-1);
-  // The same name with every component the walk found spelt as the entry
-  // it names on the disk (a typed alias as the name it stands for).
-  std::string host_name;
-  // A component was replaced by its alias, or named its entry by an alias.
-  bool through_alias = false;
   // The entry of the file name, where the file name reached it through an
   // alias (or a short name of the host's own): the raw image is named after
   // it. Empty where the file name found its entry by its own name, or
@@ -46,11 +42,11 @@ struct TailInDosForm {
 // with drives a drive letter is no component, and a UNC or "\\?\" name is
 // taken as typed. Each entry found is kept in the run's walked names, for
 // the opens.
-TailInDosForm dos_form_of_tail(Run& run, std::string_view typed);
+TailWithAliases walk_long_names(Run& run, std::string_view typed);
 
 // Positions in the form's text, taken back to the typed tail; a byte that
 // the user did not type (of an alias put in) is left out.
-std::vector<std::size_t> typed_positions(const TailInDosForm& form,
+std::vector<std::size_t> typed_positions(const TailWithAliases& form,
                                          std::span<const std::size_t> positions);
 // The raw image's file name that a run makes for an image named by its own
 // entry name alone, in the image's folder (as the batch command runs the

@@ -1,4 +1,4 @@
-#include "driver/error_line.h"
+#include "driver/stderr_lines.h"
 
 #include <algorithm>
 #include <array>

@@ -1,12 +1,12 @@
-#include "driver/dos_form.h"
+#include "convert/long_name_walk.h"
 
 #include <optional>
 
 #include "convert/entry_lookup.h"
 #include "convert/file_name.h"
+#include "convert/output_name.h"
 #include "convert/reserved_device.h"
 #include "convert/short_alias.h"
-#include "driver/output_name.h"
 #include "platform/ascii.h"
 #include "run/run.h"
 
@@ -67,7 +67,7 @@ std::size_t end_of_component(std::string_view typed, std::size_t at) {
   return at;
 }
 
-struct ComponentInDosForm {
+struct WalkedComponent {
   std::string put_in;  // what the rules read
   std::string entry;   // the entry it names, as spelt on the disk
   bool through_alias = false;
@@ -75,15 +75,14 @@ struct ComponentInDosForm {
 
 // One component of the walk, and the directory it leads to; none where the
 // walk stops, and everything from there on is kept as typed.
-std::optional<ComponentInDosForm> component_in_dos_form(Run& run, HostPath& directory,
-                                                        std::string_view component,
-                                                        TailInDosForm& form) {
+std::optional<WalkedComponent> walk_component(Run& run, HostPath& directory,
+                                              std::string_view component, TailWithAliases& form) {
   const std::string as_typed(component);
   if (component == "..") {
     if (!climb_out(directory, run.platform.files.naming())) return std::nullopt;
-    return ComponentInDosForm{as_typed, as_typed};
+    return WalkedComponent{as_typed, as_typed};
   }
-  if (component.empty() || component == ".") return ComponentInDosForm{as_typed, as_typed};
+  if (component.empty() || component == ".") return WalkedComponent{as_typed, as_typed};
   if (is_never_aliased(component)) return std::nullopt;
 
   FoundEntry found = look_up_entry(run, directory, component);
@@ -100,61 +99,58 @@ std::optional<ComponentInDosForm> component_in_dos_form(Run& run, HostPath& dire
   const bool through_alias = found.by == FoundBy::alias || put_in != as_typed;
   run.walked.push_back({directory, put_in, found.name, through_alias});
   directory.components.push_back(found.name);
-  return ComponentInDosForm{std::move(put_in), std::move(found.name), through_alias};
+  return WalkedComponent{std::move(put_in), std::move(found.name), through_alias};
 }
 
 // The bytes typed from "from" up to "to", as typed.
-void keep_as_typed(TailInDosForm& form, std::string_view typed, std::size_t from, std::size_t to) {
+void keep_as_typed(TailWithAliases& form, std::string_view typed, std::size_t from,
+                   std::size_t to) {
   form.text += typed.substr(from, to - from);
-  form.host_name += typed.substr(from, to - from);
   for (std::size_t at = from; at < to; ++at) form.typed_at.push_back(at);
 }
 
-TailInDosForm as_typed(std::string_view typed) {
-  TailInDosForm form;
+TailWithAliases as_typed(std::string_view typed) {
+  TailWithAliases form;
   keep_as_typed(form, typed, 0, typed.size());
   return form;
 }
 
 }  // namespace
 
-TailInDosForm dos_form_of_tail(Run& run, std::string_view typed) {
+TailWithAliases walk_long_names(Run& run, std::string_view typed) {
   HostPath directory;
   std::size_t prefix = 0;
   if (typed.empty() || !start_of_walk(run.platform.files, typed, directory, prefix))
     return as_typed(typed);
 
-  TailInDosForm form = as_typed(typed.substr(0, prefix));
+  TailWithAliases form = as_typed(typed.substr(0, prefix));
   for (std::size_t at = prefix;;) {
     const std::size_t end = end_of_component(typed, at);
-    const std::optional<ComponentInDosForm> walked =
-        component_in_dos_form(run, directory, typed.substr(at, end - at), form);
+    const std::optional<WalkedComponent> walked =
+        walk_component(run, directory, typed.substr(at, end - at), form);
     if (!walked) {
       keep_as_typed(form, typed, at, typed.size());
       return form;
     }
     const bool kept = walked->put_in == typed.substr(at, end - at);
     for (std::size_t i = 0; i < walked->put_in.size(); ++i)
-      form.typed_at.push_back(kept ? at + i : TailInDosForm::NOT_TYPED);
+      form.typed_at.push_back(kept ? at + i : TailWithAliases::NOT_TYPED);
     form.text += walked->put_in;
-    form.host_name += walked->entry;
-    form.through_alias = form.through_alias || walked->through_alias;
     if (end == typed.size()) {
       if (walked->through_alias) form.image_entry = walked->entry;
       return form;
     }
     form.text += typed[end];
-    form.host_name += typed[end];
     form.typed_at.push_back(end);
     at = end + 1;
   }
 }
 
-std::vector<std::size_t> typed_positions(const TailInDosForm& form,
+std::vector<std::size_t> typed_positions(const TailWithAliases& form,
                                          std::span<const std::size_t> positions) {
   std::vector<std::size_t> typed;
   for (const std::size_t at : positions)
-    if (at < form.typed_at.size() && form.typed_at[at] != TailInDosForm::NOT_TYPED)
+    if (at < form.typed_at.size() && form.typed_at[at] != TailWithAliases::NOT_TYPED)
       typed.push_back(form.typed_at[at]);
   return typed;
 }
