@@ -105,6 +105,9 @@ if [[ -r $bash_completion ]]; then
     run_cases
     exit "$failures"
   ) || failures=$((failures + $?))
+elif [[ ${VORTALIX_REQUIRE_ALL_TESTS:-} == 1 ]]; then
+  echo "FAILED: $bash_completion is not installed (the bash-completion package): checked in plain bash only"
+  failures=$((failures + 1))
 else
   echo "note: $bash_completion is not installed: checked in plain bash only"
 fi
