@@ -47,19 +47,22 @@ check() {
 
 run_cases() {
   local all='-odd.dsk Mixed.Dsk OTHER.DSK X.DSK game.dsk home images odd '
+  # Before a "--" the batch command would read -odd.dsk as an option.
+  local names=${all#-odd.dsk }
   check 'vortalix ' "$all"
   check 'vortalix g' 'game.dsk '
   check 'vortalix O' 'OTHER.DSK '
   check 'vortalix images/' 'images/inner.dsk '
   check 'vortalix n' ''
   check 'vortalix game.dsk ' ''
-  check 'vortalix-convert-all ' "$all"
+  check 'vortalix-convert-all ' "$names"
   check 'vortalix-convert-all game.dsk X' 'X.DSK '
   check 'vortalix-convert-all -' '-- --output-directory -o '
   check 'vortalix-convert-all --out' '--output-directory '
   check 'vortalix-convert-all -o ' 'X.DSK home images odd '
   check 'vortalix-convert-all --output-directory i' 'images '
-  check 'vortalix-convert-all -o images ' "$all"
+  check 'vortalix-convert-all -o images ' "$names"
+  check 'vortalix-convert-all -- ' "$all"
   check 'vortalix-convert-all -- -' '-odd.dsk '
   check 'vortalix odd/[' 'odd/[d] odd/[x].dsk '
   check 'vortalix odd/*' 'odd/*.dsk '
@@ -105,6 +108,9 @@ if [[ -r $bash_completion ]]; then
     run_cases
     exit "$failures"
   ) || failures=$((failures + $?))
+elif [[ ${VORTALIX_REQUIRE_ALL_TESTS:-} == 1 ]]; then
+  echo "FAILED: $bash_completion is not installed (the bash-completion package): checked in plain bash only"
+  failures=$((failures + 1))
 else
   echo "note: $bash_completion is not installed: checked in plain bash only"
 fi
