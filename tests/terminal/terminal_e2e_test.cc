@@ -407,10 +407,10 @@ class ShellOnTmux {
                "PROMPT_COMMAND='s=$?; echo \"$s $(stty -g)\" >> " +
                    dir / "prompts" + "'\n");
     const std::string start =
-        kind == Shell::bash   ? " && exec bash --noprofile --rcfile shellrc -i"
-        : kind == Shell::dash ? " && PS1='$ ' exec " + shell_quoted(program_path("dash")) + " -i"
-                              : " && PS1='$ ' exec " + shell_quoted(program_path("zsh")) +
-                                    " -f +o promptsp -i";
+        kind == Shell::bash ? " && exec bash --noprofile --rcfile shellrc -i"
+        : kind == Shell::dash
+            ? " && PS1='$ ' exec " + shell_quoted(program_path("dash")) + " -i"
+            : " && PS1='$ ' exec " + shell_quoted(program_path("zsh")) + " -f +o promptsp -i";
     const std::string shell = "cd " + shell_quoted(dir.path()) + start;
     started_ =
         // SHELL: tmux starts the command through it, and a build user's login
