@@ -51,14 +51,17 @@ install(FILES "${_vortalix_metainfo}" DESTINATION "${CMAKE_INSTALL_DATADIR}/meta
 find_program(VORTALIX_GZIP gzip DOC "gzip, used to compress the manual pages")
 mark_as_advanced(VORTALIX_GZIP)
 
-# Each page's header names the package's version, which is checked here.
+# Each page's header takes the version from project(): doc/PAGE.in is
+# configured into the build directory, and that copy is installed.
 foreach(page IN ITEMS vortalix.1 vortalix-convert-all.1)
-  set(source "${PROJECT_SOURCE_DIR}/doc/${page}")
-  file(STRINGS "${source}" header REGEX "^\\.TH ")
-  if(NOT header MATCHES " \"vortalix ${PROJECT_VERSION}\" ")
-    message(FATAL_ERROR "doc/${page}: its .TH line does not name \"vortalix "
-      "${PROJECT_VERSION}\", the version of CMakeLists.txt: ${header}")
+  set(template "${PROJECT_SOURCE_DIR}/doc/${page}.in")
+  file(STRINGS "${template}" header REGEX "^\\.TH ")
+  if(NOT header MATCHES " \"vortalix @PROJECT_VERSION@\" ")
+    message(FATAL_ERROR "doc/${page}.in: its .TH line does not name \"vortalix "
+      "@PROJECT_VERSION@\", which the build fills in: ${header}")
   endif()
+  set(source "${CMAKE_CURRENT_BINARY_DIR}/doc/${page}")
+  configure_file("${template}" "${source}" @ONLY)
   if(VORTALIX_GZIP)
     set(man_dir "${CMAKE_CURRENT_BINARY_DIR}/man")
     # gzip replaces the copy by the compressed file; -n leaves out the name
