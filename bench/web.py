@@ -21,8 +21,9 @@ import tempfile
 import time
 from pathlib import Path
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "web" / "tests"))
+import headless_chromium  # noqa: E402
+
 
 SOURCE_DIR = Path(__file__).resolve().parents[1]
 SAMPLE = SOURCE_DIR / "examples" / "SAMPLE.DSK"
@@ -47,16 +48,7 @@ def native_times(tool, runs):
 
 
 def page_times(page, runs):
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    profile = tempfile.mkdtemp(prefix="vortalix-chromium-")
-    for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                 "--disable-background-networking", "--disable-component-update",
-                 "--disable-sync", "--user-data-dir=" + profile]:
-        options.add_argument(flag)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver, profile = headless_chromium.start()
     try:
         driver.set_script_timeout(120)
         driver.get(page.resolve().as_uri())
