@@ -284,11 +284,19 @@ struct Job {
   ToolResult result;
 };
 
+// Under a launcher the runs start in waves of eight, each wave all at once:
+// Wine, started 32 times at once on a loaded machine, now and then fails to
+// start one of them (exit 1, nothing written, the tool never ran), which
+// says nothing of the tool.
 void run_all_at_once(std::vector<Job>& jobs) {
-  std::vector<std::thread> threads;
-  for (Job& job : jobs)
-    threads.emplace_back([&job] { job.result = run_tool_in(job.directory, {job.typed}); });
-  for (std::thread& thread : threads) thread.join();
+  const std::size_t wave = launcher_in_the_way() ? 8 : jobs.size();
+  for (std::size_t first = 0; first < jobs.size(); first += wave) {
+    std::vector<std::thread> threads;
+    for (std::size_t i = first; i < std::min(first + wave, jobs.size()); ++i)
+      threads.emplace_back(
+          [&job = jobs[i]] { job.result = run_tool_in(job.directory, {job.typed}); });
+    for (std::thread& thread : threads) thread.join();
+  }
 }
 
 std::string two_digits(int n) { return std::string{char('0' + n / 10), char('0' + n % 10)}; }
